@@ -38,9 +38,24 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
-// What curl's result means for the request; took is how long the transfer lasted.
-HttpOutcome outcomeOf(const CurlLibrary& curl, CURLcode code, CURL* h, bool overCap,
-                      std::chrono::steady_clock::duration took, const HttpLimits& limits, const char* error) {
+// Which limit ended a transfer that timed out. curl gives one code for both,
+// and its clock rounds: an end at 19.9996 s reads "after 20000 milliseconds".
+// So decide from what happened instead: a connection was made, or the last
+// hop (it starts when the redirects before it are done) met its connect limit
+// before the total one.
+HttpEnd timedOut(const CurlLibrary& curl, CURL* h, const HttpLimits& limits) {
+    curl_off_t connectedAfter = 0;  // microseconds; 0 while the last hop has no connection
+    curl_off_t redirectsTook = 0;
+    curl.easyGetinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+    curl.easyGetinfo(h, CURLINFO_REDIRECT_TIME_T, &redirectsTook);
+    const bool connectLimitFirst =
+        std::chrono::microseconds(redirectsTook) + limits.connectTimeout < limits.totalTimeout;
+    return connectedAfter == 0 && connectLimitFirst ? HttpEnd::ConnectTimedOut : HttpEnd::TimedOut;
+}
+
+// What curl's result means for the request.
+HttpOutcome outcomeOf(const CurlLibrary& curl, CURLcode code, CURL* h, bool overCap, const HttpLimits& limits,
+                      const char* error) {
     HttpOutcome outcome;
     curl.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &outcome.status);
     if (code != CURLE_OK) outcome.detail = *error != '\0' ? error : curl.easyStrerror(code);
@@ -56,10 +71,7 @@ HttpOutcome outcomeOf(const CurlLibrary& curl, CURLcode code, CURL* h, bool over
         case CURLE_GOT_NOTHING: outcome.end = HttpEnd::CutShort; break;
         case CURLE_COULDNT_CONNECT: outcome.end = HttpEnd::Unreachable; break;
         case CURLE_COULDNT_RESOLVE_HOST: outcome.end = HttpEnd::HostNotFound; break;
-        // curl gives one code for both limits; only the connect limit can end a transfer early.
-        case CURLE_OPERATION_TIMEDOUT:
-            outcome.end = took >= limits.totalTimeout ? HttpEnd::TimedOut : HttpEnd::ConnectTimedOut;
-            break;
+        case CURLE_OPERATION_TIMEDOUT: outcome.end = timedOut(curl, h, limits); break;
         case CURLE_TOO_MANY_REDIRECTS: outcome.end = HttpEnd::TooManyRedirects; break;
         // The first address's scheme is the caller's; after a redirect status it is the server's.
         case CURLE_UNSUPPORTED_PROTOCOL:
@@ -125,11 +137,8 @@ std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome*
 
     // Any error after the body began (time out, connection closed early) still
     // leaves the part that arrived; only an oversized body counts as nothing.
-    const auto started = std::chrono::steady_clock::now();
     const CURLcode code = curl->easyPerform(h);
-    if (outcome != nullptr)
-        *outcome = outcomeOf(*curl, code, h, download.overCap, std::chrono::steady_clock::now() - started, limits,
-                             error);
+    if (outcome != nullptr) *outcome = outcomeOf(*curl, code, h, download.overCap, limits, error);
     if (download.overCap) return {};
     return std::move(download.body);
 }
