@@ -20,7 +20,7 @@ close sequence, so it is not shown.)
 
 The build directory (default $TESSMOOR_BENCH_DIR or build/bench, the `bench`
 preset) must already be built, with a loopback release page address: the
-sample release server is started on its port. The floors and x11probe are
+release server is started on its port, serving the build's sample page. The floors and x11probe are
 built in DIR/startup-floor. The page is written by release_bench --write-page.
 """
 
@@ -184,7 +184,8 @@ def main():
             return sample
         return one
 
-    with harness.Xvfb() as x, harness.ReleaseServer(port=port) as server:
+    sample_page = os.path.join(args.build_dir, "sample_release_page.html")
+    with harness.Xvfb() as x, harness.ReleaseServer(sample_page, port=port) as server:
         watch = window_support.Watch(floors["x11probe"], x.env())
         try:
             windows = Windows(x, watch, floors["x11probe"], server)

@@ -10,29 +10,26 @@ import unittest
 import window_support
 from window_support import page_with_links
 
-# The release server rewrites 127.0.0.1:47613 to the address it listens on,
-# which is the build's built-in one.
-HOST = "127.0.0.1:47613"
+# A host for addresses that only have to reach the recording xdg-open.
+HOST = "downloads.tessmoor.example"
 VALID = f"http://{HOST}/ok"
 # After the last expected call, how long to wait for one that should not come.
 GRACE = 0.5
 
 
 class Downloads(unittest.TestCase):
-    def served_host(self, server):
-        return f"127.0.0.1:{server.port}"
-
     def click_both(self, updater):
         """按钮2 ("下载1") first, then 按钮1 ("下载2")."""
         updater.click_control("按钮2")
         updater.click_control("按钮1")
 
     def test_each_button_opens_its_own_address_byte_exact(self):
+        prefix = self.config.prefix
         cases = [
             # name, link1, link2, version shown
             ("sample page", None, None, "7.14"),
             ("Chinese and four-byte characters",
-             f"http://{HOST}/KALMERDINE_7.15测试版.zip?update=21",
+             f"{prefix}7.15测试版.zip?update=21",
              "https://镜像.example/下载/𠀀😀.zip?名=值&x=%E4", "7.15测试版"),
             ("second address only", "", f"http://{HOST}/mirror/second.zip", ""),
         ]
@@ -45,11 +42,10 @@ class Downloads(unittest.TestCase):
                     self.assertEqual(updater.control(window, "版本")["caption"], version)
                     self.assertEqual(updater.control(window, "透明标签1")["caption"], "当前最新版本：")
 
-                    host = self.served_host(updater.server)
                     if link1 is None:  # the sample page's own addresses
-                        link1 = f"http://{HOST}/KALMERDINE_7.14.zip?update=21"
-                        link2 = f"http://{HOST}/mirror/KALMERDINE_7.14.zip"
-                    expected = [link.replace(HOST, host).encode("utf-8") for link in (link1, link2) if link]
+                        link1 = f"{prefix}7.14.zip?update=21"
+                        link2 = window_support.SAMPLE_MIRROR
+                    expected = [link.encode("utf-8") for link in (link1, link2) if link]
 
                     self.click_both(updater)
                     # A click is not guarded against repetition: 下载1 again asks again.
@@ -85,8 +81,7 @@ class Downloads(unittest.TestCase):
                     self.click_both(updater)
                     updater.fake.wait_calls(1)
                     time.sleep(GRACE)
-                    self.assertEqual(updater.fake.calls(),
-                                     [VALID.replace(HOST, self.served_host(updater.server)).encode()])
+                    self.assertEqual(updater.fake.calls(), [VALID.encode()])
 
     def test_failed_read_shows_an_empty_version_and_leaves_both_buttons_enabled(self):
         cases = [
@@ -100,7 +95,7 @@ class Downloads(unittest.TestCase):
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
                 page = None
                 if page_kind == "lf":
-                    with open(window_support.SAMPLE_PAGE, "rb") as f:
+                    with open(self.config.sample_page, "rb") as f:
                         text = f.read().replace(b"\r\n", b"\n")
                     page = f"{tmp}/lf.html"
                     with open(page, "wb") as f:

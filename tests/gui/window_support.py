@@ -27,7 +27,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import harness  # noqa: E402
 
 OPAQUE = 0xFFFFFFFF
-SAMPLE_PAGE = os.path.join(HERE, "..", "support", "sample_release_page.html")
+# The second address of the sample page (sample_release_page.html.in).
+SAMPLE_MIRROR = "https://mirror.tessmoor.example/KALMERDINE_7.14.zip"
 
 
 def parse_args(argv=None):
@@ -36,7 +37,9 @@ def parse_args(argv=None):
     parser.add_argument("--updater", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--inspect-module", required=True)
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--port", type=int, required=True, help="the port of the build's built-in addresses")
+    parser.add_argument("--prefix", required=True, help="the build's DOWNLOAD_URL_PREFIX")
+    parser.add_argument("--sample-page", required=True, help="the sample page with the build's addresses")
     parser.add_argument("--artifacts", required=True)
     config, rest = parser.parse_known_args(argv)
     config.unittest_argv = [sys.argv[0]] + rest
@@ -59,9 +62,7 @@ def alpha(value):
 
 
 def page_with_links(directory, link1, link2, name="page.html"):
-    """A release page holding the two assignments, with CR LF line ends as the reader expects.
-
-    127.0.0.1:47613 in a link is rewritten by the server to the address it really listens on."""
+    """A release page holding the two assignments, with CR LF line ends as the reader expects."""
     text = ("<html><head><meta charset=\"utf-8\"></head><body>\r\n<script>\r\n"
             f"var link1 = \"{link1}\";\r\nvar link2 = \"{link2}\";\r\n</script>\r\n</body></html>\r\n")
     path = os.path.join(directory, name)
@@ -174,7 +175,7 @@ class Updater:
         self.server = None
         if self.with_server:
             self.server = self.stack.enter_context(
-                harness.ReleaseServer(port=self.config.port, mode=self.mode, page=self.page))
+                harness.ReleaseServer(self.page or self.config.sample_page, port=self.config.port, mode=self.mode))
         self.fake = harness.FakeXdgOpen(tmp)
         self.watch = Watch(self.config.probe, self.x.env())
         self.stack.callback(self.watch.stop)

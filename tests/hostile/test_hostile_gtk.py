@@ -20,7 +20,7 @@ GRACE = 1.0
 
 class HostilePages(unittest.TestCase):
     def test_hostile_first_address_shows_the_rules_version_and_opens_nothing(self):
-        for name, link1, version in hostile_pages.ROWS:
+        for name, link1, version in hostile_pages.rows(self.config.prefix):
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
                 page = hostile_pages.write_page(tmp, link1)
                 with window_support.Updater(self.config, page=page) as updater:
@@ -33,7 +33,7 @@ class HostilePages(unittest.TestCase):
                     updater.click_control("按钮1")  # "下载2": the plain one, proof that both clicks were handled
                     updater.fake.wait_calls(1)
                     time.sleep(GRACE)
-                    self.assertEqual(updater.fake.calls(), [hostile_pages.plain_call(updater.server.port)])
+                    self.assertEqual(updater.fake.calls(), [hostile_pages.PLAIN.encode()])
 
                     self.assertIsNone(updater.process.poll(), "the window stays after the clicks")
                     caption = updater.control(updater.report()["windows"][0], "版本")["caption"]

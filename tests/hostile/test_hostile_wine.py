@@ -49,11 +49,11 @@ class HostilePages(unittest.TestCase):
         # One prefix for all rows: starting Wine in a new one costs more than a
         # run of the updater, many times more under qemu.
         with Session("hostile") as session:
-            for name, link1, version in hostile_pages.ROWS:
+            for name, link1, version in hostile_pages.rows(winetest.PREFIX):
                 with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
                     session.fake.clear()
                     page = hostile_pages.write_page(tmp, link1)
-                    with harness.ReleaseServer(port=PORT, page=page):
+                    with harness.ReleaseServer(page, port=PORT):
                         self.run_row(session, tmp, version)
 
     def run_row(self, session, tmp, version):
@@ -74,8 +74,8 @@ class HostilePages(unittest.TestCase):
             self.assertEqual(session.driver("click", window_tests.button_id(state, caption))[0], 0)
         session.fake.wait_calls(1, 15)
         time.sleep(GRACE)
-        self.assertEqual(session.fake.calls(), [hostile_pages.plain_call(PORT)])
-        self.assertEqual(shell_requests(trace), [hostile_pages.plain_call(PORT).decode()])
+        self.assertEqual(session.fake.calls(), [hostile_pages.PLAIN.encode()])
+        self.assertEqual(shell_requests(trace), [hostile_pages.PLAIN])
 
         _, state = session.driver("state")
         self.assertTrue(version_shown(state) == version,

@@ -1,29 +1,43 @@
-// The HTTP fault matrix: platform::httpGet and release::extractReleaseInfo
-// against every misbehaviour of the scripted release server, each row checking
-// the exact result that the HTTP rules and the release-page rules give:
-// the body that httpGet returns, what the reader takes from it, and how long
-// the request took. Only fault_server_*.cpp knows how the server is started,
-// so the same rows can drive any backend of platform/http.h.
+// The HTTP behaviour table: platform::httpGet, on whichever backend this
+// build has (libcurl, or WinINet under Wine), against the scripted release
+// server's answers. Each row checks the exact result that the HTTP rules and
+// the release-page rules give: the body httpGet returns, what the reader takes
+// from it, how httpGet says the request ended, how long it took, and every
+// request the server received for it (request line and headers).
+//
+// tests/support/run_with_server.py starts the server and names it in the
+// environment (TESSMOOR_SERVER_URL, _LOG, _PAGE, TESSMOOR_CLOSED_PORT,
+// TESSMOOR_STALLED_PORT), with the proxy variables pointing at the refusing
+// port: a request that went through a proxy would not arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/http.h"
 #include "release/release_page_reader.h"
-#include "tests/faults/fault_server.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 using namespace std::chrono_literals;
+using platform::HttpEnd;
+
+constexpr std::string_view PAGE_PATH = "/p/download-orvelline-2016-chn";
+// The second address of the table's page (behaviour_page.html.in) and of the sample page.
+constexpr std::string_view FIXTURE_MIRROR = "http://mirror.tessmoor.example/KALMERDINE_7.14.zip";
+constexpr std::string_view SAMPLE_MIRROR = "https://mirror.tessmoor.example/KALMERDINE_7.14.zip";
 
 // What httpGet must return.
 enum class Body {
@@ -41,77 +55,146 @@ enum class Values {
     NoLink,  // pageText is the body (ASCII), no address and no version
 };
 
-using platform::HttpEnd;
-
 // In a row's path: the address of the listener whose accept queue is full.
 constexpr std::string_view STALLED = "{stalled}";
 
-struct FaultRow {
+struct Row {
     const char* name;
     const char* path;  // under the server's base address; "" for the refusing port
     Body body;
     Values values;
     HttpEnd end;  // how httpGet says the request ended
     long status;  // and the status it says answered last (0: none)
-    milliseconds totalTimeout = 5s;       // the limits of this row's request
+    // The requests the server must receive: the row's path, then hops - 1 of
+    // nextHop (the redirects followed).
+    int hops = 1;
+    const char* nextHop = nullptr;
+    milliseconds totalTimeout = 5s;  // the limits of this row's request
     milliseconds connectTimeout = 2s;
+    long maxRedirects = 10;
     std::optional<long> capOverPage = {};  // maxBodyBytes = the page's size + this; default 16 MiB
-    milliseconds atLeast = 0ms;           // the request must take at least this long (a time limit ran out)
-    milliseconds atMost = 4s;             // and may take no longer than this
+    milliseconds atLeast = 0ms;            // the request must take at least this long (a time limit ran out)
+    milliseconds atMost = 4s;              // and may take no longer than this
 };
 
-// Short limits keep the matrix quick; the margins cover sanitizer builds.
-const FaultRow ROWS[] = {
-    {"normal", "/fault/normal", Body::Page, Values::Found, HttpEnd::Answered, 200},
-    {"connection_refused", "", Body::None, Values::Empty, HttpEnd::Unreachable, 0},
-    {"accepted_never_answered", "/fault/hang", Body::None, Values::Empty, HttpEnd::TimedOut, 0, 1500ms, 2s, {}, 1400ms,
-     4000ms},
+// Short limits keep the table quick; the margins cover sanitizer builds and Wine.
+const Row ROWS[] = {
+    {.name = "normal", .path = "/fault/normal", .body = Body::Page, .values = Values::Found,
+     .end = HttpEnd::Answered, .status = 200},
+    {.name = "connection_refused", .path = "", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::Unreachable, .status = 0, .hops = 0},
+    {.name = "accepted_never_answered", .path = "/fault/hang", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::TimedOut, .status = 0, .totalTimeout = 1500ms, .atLeast = 1400ms},
     // The limit falls half-way between two bytes, so only it decides how many arrived.
-    {"trickle_one_byte_a_second", "/fault/trickle", Body::Trickled, Values::NoLink, HttpEnd::TimedOut, 200, 2500ms, 2s,
-     {}, 2400ms, 5000ms},
-    {"closed_mid_body", "/fault/close-mid-body", Body::FirstHalf, Values::Found, HttpEnd::CutShort, 200},
-    {"cut_inside_utf8_sequence", "/fault/cut-utf8", Body::UpToCutUtf8, Values::Empty, HttpEnd::Answered, 200},
-    {"body_over_16_mib", "/fault/huge", Body::None, Values::Empty, HttpEnd::OverCap, 200, 10s, 2s, {}, 0ms, 10s},
-    {"body_exactly_at_cap", "/fault/normal", Body::Page, Values::Found, HttpEnd::Answered, 200, 5s, 2s, 0},
-    {"body_one_byte_over_cap", "/fault/normal", Body::None, Values::Empty, HttpEnd::OverCap, 200, 5s, 2s, -1},
-    {"redirect", "/fault/redirect", Body::Page, Values::Found, HttpEnd::Answered, 200},
-    {"redirect_loop", "/fault/redirect-loop", Body::None, Values::Empty, HttpEnd::TooManyRedirects, 302},
-    {"redirect_to_file", "/fault/redirect-file", Body::None, Values::Empty, HttpEnd::RedirectSchemeRefused, 302},
-    {"redirect_to_ftp", "/fault/redirect-ftp", Body::None, Values::Empty, HttpEnd::RedirectSchemeRefused, 302},
+    {.name = "trickle_one_byte_a_second", .path = "/fault/trickle", .body = Body::Trickled, .values = Values::NoLink,
+     .end = HttpEnd::TimedOut, .status = 200, .totalTimeout = 2500ms, .atLeast = 2400ms, .atMost = 5s},
+    {.name = "closed_mid_body", .path = "/fault/close-mid-body", .body = Body::FirstHalf, .values = Values::Found,
+     .end = HttpEnd::CutShort, .status = 200},
+    {.name = "cut_inside_utf8_sequence", .path = "/fault/cut-utf8", .body = Body::UpToCutUtf8,
+     .values = Values::Empty, .end = HttpEnd::Answered, .status = 200},
+    // The product's cap, 16 MiB, against a page just over it.
+    {.name = "body_over_16_mib", .path = "/fault/huge", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::OverCap, .status = 200, .totalTimeout = 10s, .atMost = 10s},
+    // A cap told in advance (Content-Length) and one found out while reading (chunked).
+    {.name = "body_exactly_at_cap", .path = "/fault/normal", .body = Body::Page, .values = Values::Found,
+     .end = HttpEnd::Answered, .status = 200, .capOverPage = 0},
+    {.name = "body_one_byte_over_cap", .path = "/fault/normal", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::OverCap, .status = 200, .capOverPage = -1},
+    {.name = "chunked_exactly_at_cap", .path = "/fault/chunked", .body = Body::Page, .values = Values::Found,
+     .end = HttpEnd::Answered, .status = 200, .capOverPage = 0},
+    {.name = "chunked_one_byte_over_cap", .path = "/fault/chunked", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::OverCap, .status = 200, .capOverPage = -1},
+    {.name = "redirect", .path = "/fault/redirect", .body = Body::Page, .values = Values::Found,
+     .end = HttpEnd::Answered, .status = 200, .hops = 2, .nextHop = PAGE_PATH.data()},
+    {.name = "redirect_with_none_allowed", .path = "/fault/redirect", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::TooManyRedirects, .status = 302, .maxRedirects = 0},
+    // The first request and the ten redirects allowed, then it gives up.
+    {.name = "redirect_loop", .path = "/fault/redirect-loop", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::TooManyRedirects, .status = 302, .hops = 11, .nextHop = "/fault/redirect-loop"},
+    {.name = "redirect_to_file", .path = "/fault/redirect-file", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::RedirectSchemeRefused, .status = 302},
+    {.name = "redirect_to_ftp", .path = "/fault/redirect-ftp", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::RedirectSchemeRefused, .status = 302},
     // The product's own limits: 5 s are left when the redirect arrives, less
     // than the 10 s connect time-out, and the connect never completes. The
     // total limit alone ends it, whatever the backend does with the connect.
-    {"redirect_after_15s_to_full_accept_queue", "/fault/redirect-late?after=15&to={stalled}", Body::None,
-     Values::Empty, HttpEnd::TimedOut, 302, 20s, 10s, {}, 15s, 21s},
-    {"status_404_with_page", "/fault/status-404", Body::Page, Values::Found, HttpEnd::Answered, 404},
-    {"status_500_with_page", "/fault/status-500", Body::Page, Values::Found, HttpEnd::Answered, 500},
-    {"http11_chunked", "/fault/chunked", Body::Page, Values::Found, HttpEnd::Answered, 200},
-    {"content_length_over_body", "/fault/long-length", Body::Page, Values::Found, HttpEnd::CutShort, 200},
-    {"empty_body", "/fault/empty", Body::None, Values::Empty, HttpEnd::Answered, 200},
+    {.name = "redirect_after_15s_to_full_accept_queue", .path = "/fault/redirect-late?after=15&to={stalled}",
+     .body = Body::None, .values = Values::Empty, .end = HttpEnd::TimedOut, .status = 302, .totalTimeout = 20s,
+     .connectTimeout = 10s, .atLeast = 15s, .atMost = 21s},
+    {.name = "status_404_with_page", .path = "/fault/status-404", .body = Body::Page, .values = Values::Found,
+     .end = HttpEnd::Answered, .status = 404},
+    {.name = "status_500_with_page", .path = "/fault/status-500", .body = Body::Page, .values = Values::Found,
+     .end = HttpEnd::Answered, .status = 500},
+    {.name = "http11_chunked", .path = "/fault/chunked", .body = Body::Page, .values = Values::Found,
+     .end = HttpEnd::Answered, .status = 200},
+    {.name = "content_length_over_body", .path = "/fault/long-length", .body = Body::Page, .values = Values::Found,
+     .end = HttpEnd::CutShort, .status = 200},
+    {.name = "empty_body", .path = "/fault/empty", .body = Body::None, .values = Values::Empty,
+     .end = HttpEnd::Answered, .status = 200},
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The server names Linux paths; a Windows build under Wine reads them through
+// drive Z: (TESSMOOR_HOST_ROOT).
+std::string readHostFile(const std::string& path) {
+    std::ifstream in(TESSMOOR_HOST_ROOT + path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::size_t countRequests(const std::string& log, const std::string& path) {
-    std::istringstream lines(readFile(log));
-    std::size_t count = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("\"GET " + path + " ") != std::string::npos) ++count;
-    return count;
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
 }
 
-class HttpFaultMatrix : public testing::TestWithParam<FaultRow> {
+// The server's log: one JSON object a line, {"request_line": "...", "headers": [["Name", "value"], ...]}.
+std::vector<std::string> loggedRequests() {
+    std::istringstream lines(readHostFile(environment("TESSMOOR_SERVER_LOG")));
+    std::vector<std::string> requests;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) requests.push_back(line);
+    return requests;
+}
+
+std::string requestLine(const std::string& logged) {
+    const std::string start = "{\"request_line\": \"";
+    const std::size_t end = logged.find("\", \"headers\"");
+    return logged.rfind(start, 0) == 0 && end != std::string::npos ? logged.substr(start.size(), end - start.size())
+                                                                    : logged;
+}
+
+bool hasHeader(const std::string& logged, const std::string& name, const std::string& value) {
+    return lower(logged).find(lower("[\"" + name + "\", \"" + value + "\"]")) != std::string::npos;
+}
+
+// Every request the updater sends looks like this, whichever backend sends it.
+void expectUpdatersRequest(const std::string& logged, const std::string& path) {
+    // A proxy would have been sent the whole address in the request line.
+    EXPECT_EQ(requestLine(logged), "GET " + path + " HTTP/1.0");
+    const std::string server = environment("TESSMOOR_SERVER_URL");
+    EXPECT_TRUE(hasHeader(logged, "Host", server.substr(server.find("//") + 2))) << logged;
+    EXPECT_TRUE(hasHeader(logged, "Accept", "*/*")) << logged;
+    EXPECT_TRUE(hasHeader(logged, "User-Agent", platform::HTTP_USER_AGENT)) << logged;
+    EXPECT_TRUE(hasHeader(logged, "Pragma", "no-cache")) << logged;
+    EXPECT_EQ(lower(logged).find("\"proxy-"), std::string::npos) << logged;
+    EXPECT_EQ(lower(logged).find("\"cookie\""), std::string::npos) << logged;
+}
+
+class HttpBehaviour : public testing::TestWithParam<Row> {
 protected:
     static void SetUpTestSuite() {
-        page_ = readFile(TESSMOOR_FAULT_PAGE);
-        started_ = !page_.empty() && faults::startFaultServer(TESSMOOR_FAULT_PAGE, server_);
+        base_ = environment("TESSMOOR_SERVER_URL");
+        page_ = readHostFile(environment("TESSMOOR_SERVER_PAGE"));
     }
-    static void TearDownTestSuite() { faults::stopFaultServer(); }
 
-    void SetUp() override { ASSERT_TRUE(started_) << "the release server did not start"; }
+    void SetUp() override {
+        ASSERT_FALSE(base_.empty()) << "no server in the environment: run under tests/support/run_with_server.py";
+        ASSERT_FALSE(page_.empty()) << "cannot read the served page " << environment("TESSMOOR_SERVER_PAGE");
+        ASSERT_FALSE(environment("http_proxy").empty()) << "the proxy variables must point at the refusing port";
+    }
 
     static std::string expectedBody(Body body) {
         switch (body) {
@@ -128,20 +211,22 @@ protected:
         return {};
     }
 
+    static inline std::string base_;
     static inline std::string page_;
-    static inline faults::FaultServer server_;
-    static inline bool started_ = false;
 };
 
-TEST_P(HttpFaultMatrix, BodyAndValuesAreWhatTheRulesGive) {
-    const FaultRow& row = GetParam();
+TEST_P(HttpBehaviour, BodyValuesEndAndRequestsAreWhatTheRulesGive) {
+    const Row& row = GetParam();
     platform::HttpLimits limits;
     limits.connectTimeout = row.connectTimeout;
     limits.totalTimeout = row.totalTimeout;
+    limits.maxRedirects = row.maxRedirects;
     if (row.capOverPage) limits.maxBodyBytes = static_cast<std::size_t>(static_cast<long>(page_.size()) + *row.capOverPage);
-    std::string url = *row.path ? server_.base + row.path : server_.refused;
-    if (const std::size_t at = url.find(STALLED); at != std::string::npos) url.replace(at, STALLED.size(), server_.stalled);
-    const std::size_t requestsBefore = server_.log.empty() ? 0 : countRequests(server_.log, row.path);
+    std::string path = row.path;
+    if (const std::size_t at = path.find(STALLED); at != std::string::npos)
+        path.replace(at, STALLED.size(), "http://127.0.0.1:" + environment("TESSMOOR_STALLED_PORT") + "/");
+    const std::string url = *row.path ? base_ + path : "http://127.0.0.1:" + environment("TESSMOOR_CLOSED_PORT") + "/";
+    const std::size_t loggedBefore = loggedRequests().size();
 
     const auto started = std::chrono::steady_clock::now();
     platform::HttpOutcome outcome;
@@ -168,6 +253,9 @@ TEST_P(HttpFaultMatrix, BodyAndValuesAreWhatTheRulesGive) {
             EXPECT_LT(static_cast<unsigned char>(body.back()), 0x80);
         }
     }
+    if (std::string_view(row.path) == "/fault/redirect-file") {
+        EXPECT_EQ(body.find("root:"), std::string::npos);
+    }
 
     release::ReleaseInfo info;
     release::extractReleaseInfo(body, info);
@@ -176,7 +264,7 @@ TEST_P(HttpFaultMatrix, BodyAndValuesAreWhatTheRulesGive) {
             EXPECT_EQ(info.pageText, platform::utf8ToGb18030(body));
             EXPECT_EQ(info.download1Url, std::string(release::DOWNLOAD_URL_PREFIX) + "7.14.zip?update=21");
             EXPECT_EQ(info.latestVersion, "7.14");
-            EXPECT_EQ(info.download2Url, "http://mirror.tessmoor.example/KALMERDINE_7.14.zip");
+            EXPECT_EQ(info.download2Url, FIXTURE_MIRROR);
             break;
         case Values::NoLink:
         case Values::Empty:
@@ -189,18 +277,29 @@ TEST_P(HttpFaultMatrix, BodyAndValuesAreWhatTheRulesGive) {
             break;
     }
 
-    if (!server_.log.empty() && std::string_view(row.path) == "/fault/redirect-loop") {
-        // Bounded: the first request and at most maxRedirects more, then it gives up.
-        const std::size_t requests = countRequests(server_.log, row.path) - requestsBefore;
-        EXPECT_GE(requests, 2u);
-        EXPECT_LE(requests, static_cast<std::size_t>(limits.maxRedirects) + 1);
-    }
-    if (std::string_view(row.path) == "/fault/redirect-file") {
-        EXPECT_EQ(body.find("root:"), std::string::npos);
-    }
+    // The server logs a request as soon as its head has arrived, before it answers.
+    const std::vector<std::string> logged = loggedRequests();
+    ASSERT_EQ(logged.size() - loggedBefore, static_cast<std::size_t>(row.hops));
+    for (std::size_t i = loggedBefore; i < logged.size(); ++i)
+        expectUpdatersRequest(logged[i], i == loggedBefore ? path : row.nextHop);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HttpFaultMatrix, testing::ValuesIn(ROWS),
-                         [](const testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, HttpBehaviour, testing::ValuesIn(ROWS),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// readReleasePage on the build's own address: CMake runs this with the server
+// on the build's loopback port, serving the sample page.
+TEST(BuiltInAddress, ReadReleasePageFillsEveryFieldWithOneRequest) {
+    const std::size_t loggedBefore = loggedRequests().size();
+    release::ReleaseInfo info;
+    release::readReleasePage(info);
+    EXPECT_FALSE(info.pageText.empty());
+    EXPECT_EQ(info.latestVersion, "7.14");
+    EXPECT_EQ(info.download1Url, std::string(release::DOWNLOAD_URL_PREFIX) + "7.14.zip?update=21");
+    EXPECT_EQ(info.download2Url, SAMPLE_MIRROR);
+    const std::vector<std::string> logged = loggedRequests();
+    ASSERT_EQ(logged.size() - loggedBefore, 1u);
+    expectUpdatersRequest(logged.back(), std::string(PAGE_PATH));
+}
 
 }  // namespace

@@ -39,7 +39,8 @@ def run(command, **kwargs):
 
 class ConfiguredAddresses(unittest.TestCase):
     def test_addresses_with_list_and_quote_characters(self):
-        with ReleaseServer(port=0) as server:
+        # Only the request line is looked at: the page is never served (its path is the configured one).
+        with ReleaseServer(os.devnull) as server:
             page_url = f"http://127.0.0.1:{server.port}{PAGE_PATH}"
             prefix = f"http://127.0.0.1:{server.port}{PREFIX_PATH}"
             configure = [ARGS.cmake, "-S", ARGS.source, "-B", ARGS.build_dir, "-G", ARGS.generator,

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """release-check's sources, fields, report and exit codes.
 
-  release_check_test.py --release-check PATH --prefix DOWNLOAD_URL_PREFIX
+  release_check_test.py --release-check PATH --prefix DOWNLOAD_URL_PREFIX --sample-page PATH
                         [--builtin-port PORT | --not-libcurl-dir DIR]
 
 Without --builtin-port every case uses files, standard input or a release
@@ -25,9 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 from harness import ReleaseServer, closed_port  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SAMPLE_PAGE = os.path.join(HERE, os.pardir, "support", "sample_release_page.html")
-SAMPLE_PREFIX = b"http://127.0.0.1:47613/KALMERDINE_"
-MIRROR = b"http://127.0.0.1:47613/mirror/KALMERDINE_7.14.zip"
+MIRROR = b"https://mirror.tessmoor.example/KALMERDINE_7.14.zip"  # the sample page's second address
 SENTINEL = "后文本".encode("gb18030")
 # A self-signed certificate for 127.0.0.1 (and its key): no system trusts it.
 UNTRUSTED_CERTIFICATE = os.path.join(HERE, "untrusted_server.pem")
@@ -77,14 +75,13 @@ def full_accept_queue():
 
 
 class Pages:
-    """Page bodies whose first address carries this build's prefix."""
+    """Page bodies whose first address carries this build's prefix, as the sample page's does."""
 
     def __init__(self, directory):
         self.dir = directory
-        with open(SAMPLE_PAGE, "rb") as f:
-            self.sample = f.read()
+        with open(ARGS.sample_page, "rb") as f:
+            self.good = f.read()
         self.prefix = ARGS.prefix.encode()
-        self.good = self.sample.replace(SAMPLE_PREFIX, self.prefix, 1)
         self.first_url = self.prefix + b"7.14.zip?update=21"
 
     def write(self, name, body):
@@ -185,7 +182,7 @@ class ReleaseCheckTest(unittest.TestCase):
         self.assertEqual((code, out), (0, b"7.14"))
 
     def test_http_source(self):
-        with ReleaseServer(page=self.good_file, keep_addresses=True) as server:
+        with ReleaseServer(self.good_file) as server:
             code, out, err = run([server.url()])
             self.assertEqual(code, 0, out + err)
             self.assertIn("latest version: 7.14\n", out.decode())
@@ -237,7 +234,7 @@ class ReleaseCheckTest(unittest.TestCase):
              "(empty) no body: the request failed (see fetch)"),
         ]
         sock, refused = closed_port()
-        with sock, ReleaseServer(page=self.good_file, keep_addresses=True) as server, \
+        with sock, ReleaseServer(self.good_file) as server, \
                 untrusted_https_server() as https, full_accept_queue() as no_connection:
             places = {"refusing port": f"http://127.0.0.1:{refused}/", "untrusted https": https,
                       "full accept queue": no_connection}
@@ -277,7 +274,7 @@ class ReleaseCheckTest(unittest.TestCase):
         # A libcurl.so.4 without libcurl's functions, found first: the fetch
         # fails cleanly before any request, and a file still reads as always.
         without = dict(os.environ, LD_LIBRARY_PATH=ARGS.not_libcurl_dir)
-        with ReleaseServer(page=self.good_file) as server:
+        with ReleaseServer(self.good_file) as server:
             result = subprocess.run([ARGS.release_check, server.url()], capture_output=True, timeout=60, env=without)
             self.assertEqual(result.returncode, 1, result.stderr)
             self.assertIn("page text:      (empty) no body", result.stdout.decode())
@@ -387,7 +384,7 @@ class ReleaseCheckTest(unittest.TestCase):
 
 class BuiltInAddressTest(unittest.TestCase):
     def test_no_source_fetches_the_built_in_page(self):
-        with ReleaseServer(port=ARGS.builtin_port) as server:
+        with ReleaseServer(ARGS.sample_page, port=ARGS.builtin_port) as server:
             code, out, err = run([])
             self.assertEqual(code, 0, out + err)
             self.assertIn(f"source:         {server.url()} ", out.decode())
@@ -401,6 +398,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--release-check", required=True)
     parser.add_argument("--prefix", required=True, help="the build's DOWNLOAD_URL_PREFIX")
+    parser.add_argument("--sample-page", required=True, help="the sample page with the build's addresses")
     parser.add_argument("--builtin-port", type=int)
     parser.add_argument("--not-libcurl-dir", help="a directory holding a libcurl.so.4 without libcurl's functions")
     ARGS = parser.parse_args()

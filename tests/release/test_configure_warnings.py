@@ -28,7 +28,7 @@ class ConfigureWarnings(unittest.TestCase):
             # RELEASE_PAGE_URL, DOWNLOAD_URL_PREFIX, the names warned about
             ("http://www.example.org/p/page", "HTTPS://dl.example.org/KALMERDINE_", ["RELEASE_PAGE_URL"]),
             ("https://www.example.org/p/page", "HTTP://dl.example.org/KALMERDINE_", ["DOWNLOAD_URL_PREFIX"]),
-            ("http://127.0.0.1:47613/p/page", "http://localhost/KALMERDINE_", []),
+            ("http://127.0.0.1:8080/p/page", "http://localhost/KALMERDINE_", []),
         ]
         for page, prefix, warned in cases:
             with self.subTest(page=page, prefix=prefix):

@@ -1,7 +1,7 @@
 """Shared pieces of the window tests: an X server, the release server, a fake browser launcher.
 
     import harness
-    with harness.Xvfb() as x, harness.ReleaseServer(port=0) as srv:
+    with harness.Xvfb() as x, harness.ReleaseServer(page) as srv:
         fake = harness.FakeXdgOpen(tmpdir)
         env = x.env(PATH=fake.bin_dir + os.pathsep + os.environ["PATH"])
 """
@@ -79,13 +79,17 @@ class Xvfb:
 
 
 class ReleaseServer:
-    """tests/support/release_server.py on loopback; port=0 picks a free port."""
+    """tests/support/release_server.py on loopback, serving page (a file) byte for byte.
 
-    def __init__(self, port=0, mode="normal", page=None, log=None, keep_addresses=False):
+    The one way the tests, the benchmarks and the demo start it (run_with_server.py
+    wraps this for programs that are not Python). port=0, the default, picks a
+    free port; a test of a build's built-in address passes that build's port.
+    """
+
+    def __init__(self, page, port=0, mode="normal", log=None):
+        self.page = page
         self.requested_port = port
         self.mode = mode
-        self.page = page
-        self.keep_addresses = keep_addresses
         self.tmp = tempfile.TemporaryDirectory(prefix="release-server-")
         self.log = log or os.path.join(self.tmp.name, "requests.jsonl")
         self.port = None
@@ -93,12 +97,8 @@ class ReleaseServer:
 
     def __enter__(self):
         port_file = os.path.join(self.tmp.name, "port")
-        command = [sys.executable, RELEASE_SERVER, "--port", str(self.requested_port), "--port-file", port_file,
-                   "--mode", self.mode, "--log", self.log]
-        if self.page:
-            command += ["--page", self.page]
-        if self.keep_addresses:
-            command.append("--keep-addresses")
+        command = [sys.executable, RELEASE_SERVER, "--page", self.page, "--port", str(self.requested_port),
+                   "--port-file", port_file, "--mode", self.mode, "--log", self.log]
         output = os.path.join(self.tmp.name, "output")
         with open(output, "w") as out:
             self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""A release server on loopback, for the demo and the tests.
+"""A release server on loopback, for the demo, the benchmarks and the tests.
 
-Serves the release page at /p/download-orvelline-2016-chn and a small file for
-each download address. Every occurrence of 127.0.0.1:47613 in the page (the
-address that test and demo builds have built in) is rewritten to the address
-the server really listens on (unless --keep-addresses: then the page is served
-byte for byte as the file holds it).
+Serves --page at /p/download-orvelline-2016-chn, byte for byte as the file
+holds it, and a small file for each download address. A page names the
+addresses it needs itself: the sample page is made from
+sample_release_page.html.in with the build's DOWNLOAD_URL_PREFIX.
+
+Start it through harness.ReleaseServer (Python) or run_with_server.py (any
+program): they choose a free port unless a build's own port is asked for.
 
 --mode changes how the release page is answered, so a window test can meet a
 broken server; the same behaviours are reachable at /fault/<mode> whatever
@@ -41,8 +43,6 @@ import threading
 import urllib.parse
 
 PAGE_PATH = "/p/download-orvelline-2016-chn"
-BUILT_IN_HOST = b"127.0.0.1:47613"
-DEFAULT_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sample_release_page.html")
 DOWNLOAD_BODY = b"PK\x05\x06" + b"\x00" * 18  # an empty zip archive
 MODES = ("normal", "status-404", "status-500", "hang", "trickle", "close-mid-body", "cut-utf8", "huge",
          "redirect", "redirect-loop", "redirect-file", "redirect-ftp", "redirect-late", "chunked", "long-length",
@@ -163,10 +163,9 @@ class ReleaseServer(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, port, page_file, mode, log_file, keep_addresses=False):
+    def __init__(self, port, page_file, mode, log_file):
         super().__init__(("127.0.0.1", port), Handler)
         self.page_file = page_file
-        self.keep_addresses = keep_addresses
         self.mode = mode
         self.log_file = log_file
         self.lock = threading.Lock()
@@ -174,10 +173,7 @@ class ReleaseServer(socketserver.ThreadingTCPServer):
 
     def page(self):
         with open(self.page_file, "rb") as f:
-            data = f.read()
-        if self.keep_addresses:
-            return data
-        return data.replace(BUILT_IN_HOST, b"127.0.0.1:%d" % self.server_address[1])
+            return f.read()
 
     def record(self, request_line, headers):
         if not self.log_file:
@@ -188,16 +184,14 @@ class ReleaseServer(socketserver.ThreadingTCPServer):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--port", type=int, default=47613, help="0 picks a free port")
+    parser.add_argument("--port", type=int, default=0, help="the port to listen on (default: a free one)")
     parser.add_argument("--port-file", help="write the port here once the server listens")
-    parser.add_argument("--page", default=DEFAULT_PAGE, help="file served as the release page")
+    parser.add_argument("--page", required=True, help="file served as the release page")
     parser.add_argument("--mode", default="normal", choices=MODES)
     parser.add_argument("--log", help="append each request here as a JSON line")
-    parser.add_argument("--keep-addresses", action="store_true",
-                        help="serve the page as the file holds it, without rewriting 127.0.0.1:47613")
     args = parser.parse_args()
 
-    server = ReleaseServer(args.port, args.page, args.mode, args.log, args.keep_addresses)
+    server = ReleaseServer(args.port, args.page, args.mode, args.log)
     port = server.server_address[1]
     if args.port_file:
         tmp = args.port_file + ".tmp"

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Runs a test program against a release server on loopback.
+"""Runs a program against a release server on loopback.
 
-  run_with_server.py [--port N] [--page FILE] [--keep-addresses] -- PROGRAM [ARGS...]
+  run_with_server.py --page FILE [--port N] -- PROGRAM [ARGS...]
 
-Starts tests/support/release_server.py (on a free port unless --port), runs
-PROGRAM with these in its environment, stops the server and exits with
-PROGRAM's exit code:
+Starts the release server (harness.ReleaseServer: on a free port unless
+--port) serving FILE, runs PROGRAM with these in its environment, stops the
+server and exits with PROGRAM's exit code:
 
   TESSMOOR_SERVER_URL    http://127.0.0.1:PORT
   TESSMOOR_SERVER_LOG    the server's request log (one JSON object a line)
@@ -13,8 +13,9 @@ PROGRAM's exit code:
   TESSMOOR_CLOSED_PORT   a loopback port where connections are refused
   TESSMOOR_STALLED_PORT  a loopback port where a connect never completes (full accept queue)
 
-http_proxy, https_proxy, all_proxy (both cases) point at the closed port and
-no_proxy is removed, so a client that used a proxy would fail.
+Every "{server}" in ARGS becomes http://127.0.0.1:PORT as well. http_proxy,
+https_proxy, all_proxy (both cases) point at the closed port and no_proxy is
+removed, so a client that used a proxy would fail.
 """
 
 import argparse
@@ -22,18 +23,14 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import ReleaseServer, StalledListener, closed_port  # noqa: E402
-
-DEFAULT_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support",
-                            "sample_release_page.html")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--page", required=True)
     parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--page", default=DEFAULT_PAGE)
-    parser.add_argument("--keep-addresses", action="store_true")
     parser.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     program = args.program[1:] if args.program[:1] == ["--"] else args.program
@@ -41,8 +38,7 @@ def main():
         parser.error("no PROGRAM")
 
     refused, refused_port = closed_port()
-    with refused, StalledListener() as stalled, \
-            ReleaseServer(page=args.page, port=args.port, keep_addresses=args.keep_addresses) as server:
+    with refused, StalledListener() as stalled, ReleaseServer(os.path.abspath(args.page), port=args.port) as server:
         env = dict(os.environ)
         for name in ("no_proxy", "NO_PROXY"):
             env.pop(name, None)
@@ -52,7 +48,7 @@ def main():
         env.update(TESSMOOR_SERVER_URL=server.url(""), TESSMOOR_SERVER_LOG=server.log,
                    TESSMOOR_SERVER_PAGE=os.path.abspath(args.page), TESSMOOR_CLOSED_PORT=str(refused_port),
                    TESSMOOR_STALLED_PORT=str(stalled.port))
-        return subprocess.call(program, env=env)
+        return subprocess.call([part.replace("{server}", server.url("")) for part in program], env=env)
 
 
 if __name__ == "__main__":

@@ -293,21 +293,17 @@ TEST(ExtractionTrace, NamesOffsetsAndNearMisses) {
     }
 }
 
-// The bundled sample page, with its loopback prefix replaced by this build's.
+// The sample page as this build configures it: its first address on this build's prefix.
 TEST(SampleReleasePage, YieldsVersionAndBothAddresses) {
     std::ifstream file(TESSMOOR_SAMPLE_PAGE, std::ios::binary);
     ASSERT_TRUE(file) << TESSMOOR_SAMPLE_PAGE;
-    std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::string samplePrefix = "http://127.0.0.1:47613/KALMERDINE_";
-    const std::string::size_type at = body.find(samplePrefix);
-    ASSERT_NE(at, std::string::npos);
-    body.replace(at, samplePrefix.size(), PREFIX);
+    const std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 
     ReleaseInfo info;
     extractReleaseInfo(body, info);
     EXPECT_EQ(info.latestVersion, "7.14");
     EXPECT_EQ(info.download1Url, PREFIX + "7.14.zip?update=21");
-    EXPECT_EQ(info.download2Url, "http://127.0.0.1:47613/mirror/KALMERDINE_7.14.zip");
+    EXPECT_EQ(info.download2Url, "https://mirror.tessmoor.example/KALMERDINE_7.14.zip");
 }
 
 // A page whose GB18030 text is longer than its UTF-8 body: the converted text

@@ -14,20 +14,14 @@
 //   driver close COUNT WAIT_MS                            as soon as the window exists (waiting up to WAIT_MS),
 //                                                         posts WM_CLOSE COUNT times, back to back, then traces
 //                                                         the opacities until the window is gone
-//   driver get URL CONNECT_MS TOTAL_MS MAX_BYTES OUT_FILE platform::httpGet, the body written to OUT_FILE
 #include <windows.h>
 #include <shellapi.h>
 #include <timeapi.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include "platform/http.h"
 
 namespace {
 
@@ -228,25 +222,6 @@ int postClose(int count, int waitMs) {
     return 0;
 }
 
-std::string narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) out += static_cast<char>(c);  // addresses here are ASCII
-    return out;
-}
-
-int get(const std::vector<std::wstring>& args) {
-    platform::HttpLimits limits;
-    limits.connectTimeout = std::chrono::milliseconds(std::stol(args[3]));
-    limits.totalTimeout = std::chrono::milliseconds(std::stol(args[4]));
-    limits.maxBodyBytes = std::stoull(args[5]);
-    const auto start = Clock::now();
-    const std::string body = platform::httpGet(narrow(args[2]), limits);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    std::ofstream(std::filesystem::path(args[6]), std::ios::binary).write(body.data(), static_cast<std::streamsize>(body.size()));
-    print("{\"bytes\": " + std::to_string(body.size()) + ", \"ms\": " + std::to_string(ms) + "}");
-    return 0;
-}
-
 // Positions and sizes in real pixels, whatever DPI Wine is set to.
 void becomeDpiAware() {
     using SetContextFn = BOOL(WINAPI*)(HANDLE);
@@ -273,7 +248,6 @@ int main() {
         if (command == L"click" && args.size() == 3) return clickButton(std::stoi(args[2]));
         if (command == L"keys" && args.size() >= 3) return typeKeys({args.begin() + 2, args.end()});
         if (command == L"close" && args.size() == 4) return postClose(std::stoi(args[2]), std::stoi(args[3]));
-        if (command == L"get" && args.size() == 7) return get(args);
     } catch (const std::exception&) {
         return 2;
     }

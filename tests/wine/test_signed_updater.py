@@ -30,7 +30,7 @@ class SignedUpdaterTest(unittest.TestCase):
             verified = signing.verify(signed, certificates.root)
             self.assertEqual(verified.returncode, 0, verified.stdout)
 
-            with harness.ReleaseServer(port=PORT), Session("signed-updater") as session:
+            with harness.ReleaseServer(winetest.SAMPLE_PAGE, port=PORT), Session("signed-updater") as session:
                 app = session.start_updater(signed)
                 self.addCleanup(lambda: app.poll() is None and app.kill())
                 state = self.fade_in(session)

@@ -13,12 +13,12 @@ import time
 import unittest
 
 import winetest
-from winetest import PORT, Session, harness
+from winetest import PORT, PREFIX, SAMPLE_PAGE, Session, harness
 
 LABEL_GREEN = (138, 219, 83)
 PAGE_PATH = "/p/download-orvelline-2016-chn"
-LINK1 = f"http://127.0.0.1:{PORT}/KALMERDINE_7.14.zip?update=21"
-LINK2 = f"http://127.0.0.1:{PORT}/mirror/KALMERDINE_7.14.zip"
+LINK1 = f"{PREFIX}7.14.zip?update=21"
+LINK2 = winetest.SAMPLE_MIRROR
 USER_AGENT = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"
 
 WINDOW_TITLE = "Tessmoor更新程序_Halvani专版"
@@ -113,7 +113,7 @@ class UpdaterWindowTest(unittest.TestCase):
     def test_normal_run(self):
         """Fade-in, the definition's window with the version, the request, both addresses by mouse and by
         keyboard, the fade-out and exit 0."""
-        with harness.ReleaseServer(port=PORT) as server, Session("normal-run") as session:
+        with harness.ReleaseServer(SAMPLE_PAGE, port=PORT) as server, Session("normal-run") as session:
             app = self.start(session)
             state = self.fade_in(session)
 
@@ -178,13 +178,13 @@ class UpdaterWindowTest(unittest.TestCase):
 
     def test_addresses_reach_the_browser_byte_exact_and_refused_ones_never(self):
         """A non-ASCII address arrives as its exact UTF-8 bytes; one that is not http(s) is not opened."""
-        link1 = f"http://127.0.0.1:{PORT}/KALMERDINE_7.15测试版.zip?update=21"
+        link1 = f"{PREFIX}7.15测试版.zip?update=21"
         page = winetest.write_page(self.tmp.name, (
             "<script>\n"
             f'var link1 = "{link1}";\n'
             'var link2 = "file:///C:/windows/notepad.exe";\n'
             "</script>\n"))
-        with harness.ReleaseServer(port=PORT, page=page), Session("addresses") as session:
+        with harness.ReleaseServer(page, port=PORT), Session("addresses") as session:
             app = self.start(session)
             state = self.fade_in(session)
             self.assertEqual(seen_controls(state)[VERSION_INDEX][1], "7.15测试版")
@@ -193,14 +193,14 @@ class UpdaterWindowTest(unittest.TestCase):
             self.close_and_fade_out(session, app)
 
     def test_two_close_requests_end_once_with_0(self):
-        with harness.ReleaseServer(port=PORT), Session("two-closes") as session:
+        with harness.ReleaseServer(SAMPLE_PAGE, port=PORT), Session("two-closes") as session:
             app = self.start(session)
             self.fade_in(session)
             self.close_and_fade_out(session, app, requests=2)
 
     def test_close_during_fade_in_still_ends_with_0(self):
         """The close is posted as soon as the window exists, long before the fade-in can be done."""
-        with harness.ReleaseServer(port=PORT), Session("close-during-fade-in") as session:
+        with harness.ReleaseServer(SAMPLE_PAGE, port=PORT), Session("close-during-fade-in") as session:
             app = self.start(session)
             code, answer = session.driver("close", 1, 60000)
             self.assertEqual(code, 0)
@@ -210,7 +210,7 @@ class UpdaterWindowTest(unittest.TestCase):
 
     def test_layout_at_144_dpi_scales_by_one_and_a_half(self):
         """Places, sizes and fonts follow the DPI, so that nothing is stretched."""
-        with harness.ReleaseServer(port=PORT), Session("dpi-144", dpi=144) as session:
+        with harness.ReleaseServer(SAMPLE_PAGE, port=PORT), Session("dpi-144", dpi=144) as session:
             app = self.start(session)
             state = self.fade_in(session)
             window = state["window"]

@@ -6,6 +6,8 @@ CTest passes the build's paths in the environment:
   TESSMOOR_WINE_TEMPLATE  the prepared prefix that each test clones
   TESSMOOR_WINE_OUTPUT    where prefixes and screenshots go, under the build tree
   TESSMOOR_LOOPBACK_PORT  the port the build's addresses point at
+  TESSMOOR_DOWNLOAD_URL_PREFIX  the build's DOWNLOAD_URL_PREFIX
+  TESSMOOR_SAMPLE_PAGE    the sample release page, with the build's addresses
 """
 
 import json
@@ -25,10 +27,13 @@ BIN_DIR = os.environ.get("TESSMOOR_BIN_DIR", "")
 TEMPLATE = os.environ.get("TESSMOOR_WINE_TEMPLATE", "")
 OUTPUT = os.environ.get("TESSMOOR_WINE_OUTPUT", "")
 PORT = int(os.environ.get("TESSMOOR_LOOPBACK_PORT", "0") or 0)
+PREFIX = os.environ.get("TESSMOOR_DOWNLOAD_URL_PREFIX", "")
+SAMPLE_PAGE = os.environ.get("TESSMOOR_SAMPLE_PAGE", "")
+# The sample page's second address (sample_release_page.html.in).
+SAMPLE_MIRROR = "https://mirror.tessmoor.example/KALMERDINE_7.14.zip"
 
 UPDATER = os.path.join(BIN_DIR, "tessmoor-updater.exe")
 DRIVER = os.path.join(BIN_DIR, "tessmoor-wine-driver.exe")
-SAMPLE_PAGE = os.path.join(HERE, "..", "support", "sample_release_page.html")
 
 
 class Session:
@@ -161,13 +166,6 @@ class Image:
 
 def near(colour, target, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, target))
-
-
-def read_page(path=SAMPLE_PAGE, port=None):
-    """A page as the release server serves it: the built-in host rewritten to the server's."""
-    with open(path, "rb") as f:
-        page = f.read()
-    return page.replace(b"127.0.0.1:47613", b"127.0.0.1:%d" % (port or PORT))
 
 
 def write_page(directory, text):
