@@ -1,23 +1,18 @@
 #include "app/updater_window.h"
 
-#include <system_error>
 #include <thread>
 
 #include "platform/fine_timer.h"
 #include "platform/http.h"
 #include "platform/shell.h"
+#include "platform/thread.h"
 
 namespace app {
 namespace {
 
 // Nobody waits for these threads; one that cannot start is simply missing
 // (no fade-in: the window keeps its opacity; no fade-out: it stays open).
-void startDetached(void (*routine)()) {
-    try {
-        std::thread(routine).detach();
-    } catch (const std::system_error&) {
-    }
-}
+void startDetached(void (*routine)()) { platform::startDetachedThread(routine); }
 
 }  // namespace
 

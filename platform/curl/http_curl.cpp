@@ -3,11 +3,10 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "platform/curl/curl_loader.h"
 #include "platform/http.h"
+#include "platform/thread.h"
 
 namespace platform {
 namespace {
@@ -86,11 +85,8 @@ HttpOutcome outcomeOf(const CurlLibrary& curl, CURLcode code, CURL* h, bool over
 }  // namespace
 
 void prepareHttp() {
-    try {
-        std::thread([] { loadCurl(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread: the first httpGet loads the library itself.
-    }
+    // Without a thread the first httpGet loads the library itself.
+    startDetachedThread([] { loadCurl(); });
 }
 
 std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome* outcome) {

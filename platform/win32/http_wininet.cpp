@@ -9,10 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "platform/http.h"
+#include "platform/thread.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -322,11 +321,7 @@ std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome*
     auto run = [fetch, address = win32::widen(url), limits, deadline] {
         fetch->finish(get(address, limits, deadline, *fetch));
     };
-    try {
-        std::thread(run).detach();
-    } catch (const std::system_error&) {
-        run();  // on this thread: bounded by WinINet's own (clamped) time-outs alone
-    }
+    if (!startDetachedThread(run)) run();  // on this thread: bounded by WinINet's own (clamped) time-outs alone
     return fetch->await(deadline, outcome);
 }
 
