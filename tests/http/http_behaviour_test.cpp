@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/encoding.h"
@@ -159,6 +160,20 @@ std::vector<std::string> loggedRequests() {
     return requests;
 }
 
+// The log once it holds at least count requests, or after a few seconds. A
+// request the server answered was logged before the answer; one the client
+// gave up on by its own clock (a server that never answers) may reach a busy
+// server only after the client has returned.
+std::vector<std::string> waitForRequests(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::vector<std::string> requests = loggedRequests();
+    while (requests.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        requests = loggedRequests();
+    }
+    return requests;
+}
+
 std::string requestLine(const std::string& logged) {
     const std::string start = "{\"request_line\": \"";
     const std::size_t end = logged.find("\", \"headers\"");
@@ -278,7 +293,7 @@ TEST_P(HttpBehaviour, BodyValuesEndAndRequestsAreWhatTheRulesGive) {
     }
 
     // The server logs a request as soon as its head has arrived, before it answers.
-    const std::vector<std::string> logged = loggedRequests();
+    const std::vector<std::string> logged = waitForRequests(loggedBefore + row.hops);
     ASSERT_EQ(logged.size() - loggedBefore, static_cast<std::size_t>(row.hops));
     for (std::size_t i = loggedBefore; i < logged.size(); ++i)
         expectUpdatersRequest(logged[i], i == loggedBefore ? path : row.nextHop);
@@ -297,7 +312,7 @@ TEST(BuiltInAddress, ReadReleasePageFillsEveryFieldWithOneRequest) {
     EXPECT_EQ(info.latestVersion, "7.14");
     EXPECT_EQ(info.download1Url, std::string(release::DOWNLOAD_URL_PREFIX) + "7.14.zip?update=21");
     EXPECT_EQ(info.download2Url, SAMPLE_MIRROR);
-    const std::vector<std::string> logged = loggedRequests();
+    const std::vector<std::string> logged = waitForRequests(loggedBefore + 1);
     ASSERT_EQ(logged.size() - loggedBefore, 1u);
     expectUpdatersRequest(logged.back(), std::string(PAGE_PATH));
 }
