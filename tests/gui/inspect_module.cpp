@@ -9,9 +9,14 @@
 //                             "colour": [r, g, b] | null, "unknown_glyphs", "faces": [...]}]}]}
 // Controls are the named labels and buttons, in the order of their container;
 // x and y are relative to the window's client area.
+//
+// With TESSMOOR_INSPECT_OPACITY it also appends every opacity a window is
+// given, as 0..255, one a line, at once: the last one is set just before the
+// window goes, too late for anyone to read it off the X server.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -147,9 +152,28 @@ gboolean writeReport(gpointer path) {
     return G_SOURCE_CONTINUE;
 }
 
+void recordOpacity(GObject* window, GParamSpec*, gpointer path) {
+    if (FILE* f = std::fopen(static_cast<const char*>(path), "ab")) {
+        std::fprintf(f, "%ld\n", std::lround(gtk_widget_get_opacity(GTK_WIDGET(window)) * 255));
+        std::fclose(f);
+    }
+}
+
+// Every window, as it is realized, reports its opacities from then on.
+gboolean watchOpacity(GSignalInvocationHint*, guint, const GValue* parameters, gpointer path) {
+    GObject* widget = static_cast<GObject*>(g_value_get_object(&parameters[0]));
+    if (GTK_IS_WINDOW(widget)) g_signal_connect(widget, "notify::opacity", G_CALLBACK(recordOpacity), path);
+    return TRUE;  // and keep watching
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
     if (const char* path = g_getenv("TESSMOOR_INSPECT_REPORT"))
         g_timeout_add(40, writeReport, g_strdup(path));
+    if (const char* path = g_getenv("TESSMOOR_INSPECT_OPACITY")) {
+        g_type_class_ref(GTK_TYPE_WIDGET);  // its signals exist once its class does; static types stay
+        g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, watchOpacity, g_strdup(path),
+                                   g_free);
+    }
 }

@@ -54,7 +54,8 @@ class CloseSequence(unittest.TestCase):
                 self.assertTrue(all(a < 255 for a in after), f"opaque again while closing: {after}")
                 if count == 1:
                     self.assertEqual(after, sorted(after, reverse=True), f"the fade-out went up: {after}")
-                    self.assertEqual(after[-1], 0, "the last value set is 0")
+                    # Read where it is set: the probe may find the window gone by then.
+                    self.assertEqual(updater.opacities_set()[-1], 0, "the last value set is 0")
                 # With two, the fade-outs run side by side and the window shows
                 # whichever value was set last.
 

@@ -180,10 +180,12 @@ class Updater:
         self.watch = Watch(self.config.probe, self.x.env())
         self.stack.callback(self.watch.stop)
         self.report_path = os.path.join(tmp, "report.json")
+        self.opacity_path = os.path.join(tmp, "opacities")
         env = self.x.env(
             PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"],
             GTK_MODULES=os.path.abspath(self.config.inspect_module),
             TESSMOOR_INSPECT_REPORT=self.report_path,
+            TESSMOOR_INSPECT_OPACITY=self.opacity_path,
             GDK_BACKEND="x11",
             NO_AT_BRIDGE="1",  # no accessibility bus here; GTK would wait for one
             G_DEBUG="fatal-criticals")  # GTK API misuse ends the run
@@ -217,6 +219,14 @@ class Updater:
 
     def opacities(self, xid):
         return self.watch.opacities(xid)
+
+    def opacities_set(self):
+        """Every opacity GTK gave the window (0..255), in order, from the inspection module:
+        also the last one, which the window may take away with it before the probe reads it."""
+        if not os.path.exists(self.opacity_path):
+            return []
+        with open(self.opacity_path) as f:
+            return [int(line) for line in f if line.endswith("\n")]
 
     def wait_opaque(self, xid, timeout=20):
         """Waits until the fade-in has set some opacity and ended fully opaque."""
