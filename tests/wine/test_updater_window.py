@@ -7,6 +7,7 @@ the system sees it: captions, places, layered alpha, the addresses that reach
 the browser launcher, the exit code.
 """
 
+import bisect
 import os
 import tempfile
 import time
@@ -50,6 +51,16 @@ def button_id(state, caption):
     return next(c["id"] for c in state["controls"] if c["class"] == "Button" and c["text"] == caption)
 
 
+def longest_rise(values):
+    """The length of the longest strictly rising subsequence of values: at most k
+    when they are k falling sequences interleaved."""
+    tails = []  # tails[i]: the smallest last value of a rise of length i + 1
+    for value in values:
+        i = bisect.bisect_left(tails, value)
+        tails[i:i + 1] = [value]
+    return len(tails)
+
+
 class UpdaterWindowTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory(prefix="wine-window-test-")
@@ -83,11 +94,17 @@ class UpdaterWindowTest(unittest.TestCase):
         self.assertTrue(trace["gone"], trace)
         # Refused: the window was still there, fading, after the request.
         self.assertGreater(len(alphas), 10, trace)
-        # Several fade-outs run side by side, and the window shows whichever set
-        # its opacity last: only a single one must fall steadily.
         if requests == 1:
             self.assertEqual(alphas, sorted(alphas, reverse=True), "the fade-out went up")
-        self.assertLessEqual(alphas[-1], 10, trace)
+            # Its last step is 0; then the program ends.
+            self.assertLessEqual(alphas[-1], 10, trace)
+        else:
+            # Several fade-outs run side by side and the window shows whichever
+            # set its opacity last, so what it shows is that many falling runs
+            # interleaved. The first to finish ends the program while the others
+            # are wherever the scheduler has got them, so the last opacity shown
+            # has no bound of its own.
+            self.assertLessEqual(longest_rise(alphas), requests, f"a fade-out went up: {trace}")
         self.assertEqual(app.wait(30), 0)
 
     def clicks(self, session, state, captions, expected_calls):
