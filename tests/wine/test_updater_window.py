@@ -85,10 +85,11 @@ class UpdaterWindowTest(unittest.TestCase):
         self.assertEqual(code, 0, state)
         return state
 
-    def close_and_fade_out(self, session, app, requests=1):
-        """Asks the window to close; it must stay, fade out and the program end with 0."""
-        code, answer = session.driver("close", requests, 5000)
-        self.assertEqual(code, 0)
+    def close_and_fade_out(self, session, app, requests=1, modal_loop=None):
+        """Asks the window to close (from inside one of its modal loops, if given); it must stay, fade out and
+        the program end with 0."""
+        code, answer = session.driver("close", requests, 5000, *([modal_loop] if modal_loop else []))
+        self.assertEqual(code, 0, "the modal loop never started" if modal_loop else answer)
         trace = answer["trace"]
         alphas = trace["alphas"]
         self.assertTrue(trace["gone"], trace)
@@ -214,6 +215,15 @@ class UpdaterWindowTest(unittest.TestCase):
             app = self.start(session)
             self.fade_in(session)
             self.close_and_fade_out(session, app, requests=2)
+
+    def test_close_inside_a_modal_loop_fades_out_and_ends_with_0(self):
+        """Moving the window and its system menu run loops of their own, which dispatch the window's messages
+        but drop the thread's: the fade-out and the end must still get through."""
+        for loop in ("move", "menu"):
+            with self.subTest(loop), harness.ReleaseServer(port=PORT), Session(f"close-in-{loop}") as session:
+                app = self.start(session)
+                self.fade_in(session)
+                self.close_and_fade_out(session, app, modal_loop=loop)
 
     def test_close_during_fade_in_still_ends_with_0(self):
         """The close is posted as soon as the window exists, long before the fade-in can be done."""
