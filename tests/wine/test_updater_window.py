@@ -108,12 +108,18 @@ class UpdaterWindowTest(unittest.TestCase):
             self.assertLessEqual(longest_rise(alphas), requests, f"a fade-out went up: {trace}")
         self.assertEqual(app.wait(30), 0)
 
-    def clicks(self, session, state, captions, expected_calls):
-        for caption in captions:
+    def clicks(self, session, state, presses):
+        """Clicks the buttons of presses, (caption, the address it opens or None), one after the other."""
+        expected_calls = []
+        for caption, address in presses:
             self.assertEqual(session.driver("click", button_id(state, caption))[0], 0)
-        if expected_calls:
-            session.fake.wait_calls(len(expected_calls), 30)
-        else:
+            # Each address is awaited before the next click: Wine starts a
+            # browser launcher per address, and two of them reach xdg-open in
+            # either order, while the order is what says which button opened which.
+            if address is not None:
+                expected_calls.append(address)
+                session.fake.wait_calls(len(expected_calls), 30)
+        if not expected_calls:
             time.sleep(2)  # nothing should come; give Wine's browser launcher the time it would need
         time.sleep(0.5)  # and no extra call after the expected ones
         self.assertEqual(session.fake.calls(), expected_calls)
@@ -167,7 +173,7 @@ class UpdaterWindowTest(unittest.TestCase):
             self.assertTrue(14 <= ink_height <= 22, ink_height)
 
             # 按钮2 carries "下载1" and opens the first address, 按钮1 the second.
-            self.clicks(session, state, ["下载1", "下载2"], [LINK1.encode(), LINK2.encode()])
+            self.clicks(session, state, [("下载1", LINK1.encode()), ("下载2", LINK2.encode())])
 
             # The keyboard does what the mouse does: Tab moves between the two
             # buttons, Space and Enter press the one that has the focus.
@@ -191,7 +197,7 @@ class UpdaterWindowTest(unittest.TestCase):
             state = self.fade_in(session)
             self.assertEqual(seen_controls(state), controls_with_version(""))
             self.assertTrue(all(c["enabled"] for c in state["controls"]))
-            self.clicks(session, state, ["下载1", "下载2"], [])
+            self.clicks(session, state, [("下载1", None), ("下载2", None)])
             self.close_and_fade_out(session, app)
 
     def test_addresses_reach_the_browser_byte_exact_and_refused_ones_never(self):
@@ -207,7 +213,7 @@ class UpdaterWindowTest(unittest.TestCase):
             state = self.fade_in(session)
             self.assertEqual(seen_controls(state)[VERSION_INDEX][1], "7.15测试版")
             # The refused one first: had it been opened, it would be among the calls.
-            self.clicks(session, state, ["下载2", "下载1"], [link1.encode("utf-8")])
+            self.clicks(session, state, [("下载2", None), ("下载1", link1.encode("utf-8"))])
             self.close_and_fade_out(session, app)
 
     def test_two_close_requests_end_once_with_0(self):
