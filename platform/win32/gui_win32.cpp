@@ -22,9 +22,9 @@ constexpr int FIRST_CONTROL_ID = 100;
 constexpr int BASE_DPI = 96;
 
 // What the Win32 API forces to be shared. mainWindow is null while there is no
-// window. Other threads touch only these atomics and post to the window; they
-// are trivially destructible, so a fade thread still running while the
-// process exits never meets a destroyed object.
+// window. Other threads touch nothing but these atomics and a message posted
+// to the window. Atomics are trivially destructible, so a fade thread still
+// running while the process exits never meets a destroyed object.
 std::atomic<HWND> mainWindow{nullptr};
 std::atomic<int> newestAlpha{255};
 std::atomic<bool> alphaPending{false};
