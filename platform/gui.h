@@ -74,7 +74,7 @@ void setCaption(std::string_view controlName, std::string_view caption);
 void setWindowOpacity(int alpha);
 
 // Any thread. Asks the interface thread to leave its loop; runWindow then
-// returns exitCode. Returns at once.
+// returns exitCode. Returns at once. Only the first call counts.
 void endProgram(int exitCode);
 
 }  // namespace platform

@@ -16,16 +16,21 @@ namespace platform {
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"TessmoorUpdaterWindow";
-constexpr UINT WM_END_PROGRAM = WM_APP + 1;  // wParam: exit code
+constexpr UINT WM_CROSS_THREAD_WORK = WM_APP + 1;
 constexpr UINT WM_DPICHANGED_MESSAGE = 0x02E0;  // WM_DPICHANGED, newer than the headers' Windows 7 target
 constexpr int FIRST_CONTROL_ID = 100;
 constexpr int BASE_DPI = 96;
 
-// What the Win32 API forces to be shared: the fade threads set the opacity and
-// end the program from outside the interface thread, and look the window up
-// afresh each time. Null while there is no window.
+// What the Win32 API forces to be shared. mainWindow is null while there is no
+// window. Other threads touch nothing but these atomics and a message posted
+// to the window. Atomics are trivially destructible, so a fade thread still
+// running while the process exits never meets a destroyed object.
 std::atomic<HWND> mainWindow{nullptr};
-std::atomic<DWORD> interfaceThread{0};
+std::atomic<int> newestAlpha{255};
+std::atomic<bool> alphaPending{false};
+std::atomic<bool> endClaimed{false};  // the first endProgram decides the exit code
+std::atomic<int> exitCode{0};
+std::atomic<bool> ending{false};  // set after exitCode holds the code
 
 struct GdiObjectDeleter {
     void operator()(HGDIOBJ object) const { DeleteObject(object); }
@@ -54,8 +59,6 @@ struct WindowState {
     std::vector<Control> controls;
     Font defaultFont;  // the system's message font, for controls without a font of their own
     int dpi = BASE_DPI;
-    bool ending = false;
-    int exitCode = 0;
 };
 
 WindowState* stateOf(HWND window) { return reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
@@ -158,11 +161,19 @@ LRESULT paintLabel(const Control& control, HDC dc) {
     return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
 }
 
-void endLoop(HWND window, WindowState& state, int exitCode) {
-    if (state.ending) return;  // the first end wins
-    state.ending = true;
-    state.exitCode = exitCode;
-    DestroyWindow(window);
+// Posted to the window, not to the thread: the modal loops of moving the
+// window and of its system menu dispatch window messages but drop thread ones.
+void wakeInterfaceThread() {
+    if (HWND window = mainWindow.load()) PostMessageW(window, WM_CROSS_THREAD_WORK, 0, 0);
+}
+
+void doCrossThreadWork(HWND window) {
+    // Clear the flag before reading: a value stored after the read sets it
+    // again, so the newest value is always applied. The opacity comes first,
+    // so that the window shows the last one set before the program ended.
+    if (alphaPending.exchange(false))
+        SetLayeredWindowAttributes(window, 0, static_cast<BYTE>(newestAlpha.load()), LWA_ALPHA);
+    if (ending.load()) DestroyWindow(window);
 }
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -189,11 +200,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             }
             break;
         case WM_CLOSE:
-            if (state->events.closeRequested && !state->events.closeRequested()) return 0;
-            endLoop(window, *state, 0);
-            return 0;
-        case WM_END_PROGRAM:
-            endLoop(window, *state, static_cast<int>(wParam));
+            if (!state->events.closeRequested || state->events.closeRequested()) endProgram(0);
+            return 0;  // the window goes when the loop ends, not before
+        case WM_CROSS_THREAD_WORK:
+            doCrossThreadWork(window);
             return 0;
         case WM_DPICHANGED_MESSAGE: {
             // Laid out again at the new DPI rather than stretched, so text stays crisp.
@@ -207,7 +217,9 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         }
         case WM_DESTROY:
             mainWindow.store(nullptr);
-            PostQuitMessage(state->exitCode);
+            // Ends a modal loop this happens inside: Wine's loop for moving a
+            // window runs on after the window is gone, until WM_QUIT.
+            PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -253,46 +265,32 @@ HWND createWindow(WindowState& state) {
 }  // namespace
 
 int runWindow(const WindowSpec& definition, const WindowEvents& events) {
-    interfaceThread.store(GetCurrentThreadId());
     const ComApartment com;  // the shell's open action may use COM
     INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&commonControls);
 
-    WindowState state{definition, events, {}, {}, BASE_DPI, false, 0};
+    WindowState state{definition, events, {}, {}, BASE_DPI};
     if (!registerWindowClass()) return 1;
     HWND window = createWindow(state);
     if (!window) return 1;
+    alphaPending.store(false);  // an opacity set while there was no window does nothing
     mainWindow.store(window);
+    // An endProgram that came before the window found nothing to post to.
+    PostMessageW(window, WM_CROSS_THREAD_WORK, 0, 0);
 
     if (events.created) events.created();
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
 
+    // The loop ends when the window is gone. A modal loop that was running
+    // then may have taken the WM_QUIT, so the window is what is checked.
     MSG message;
-    int exitCode = 0;
-    for (;;) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            exitCode = static_cast<int>(message.wParam);
-            break;
-        }
-        if (got == -1) break;
-        // endProgram before the window existed, or after it was gone.
-        if (message.hwnd == nullptr && message.message == WM_END_PROGRAM) {
-            if (HWND current = mainWindow.load()) {
-                SendMessageW(current, WM_END_PROGRAM, message.wParam, 0);
-            } else {
-                PostQuitMessage(static_cast<int>(message.wParam));
-            }
-            continue;
-        }
-        HWND current = mainWindow.load();
-        if (current && IsDialogMessageW(current, &message)) continue;  // Tab between the buttons
+    while (mainWindow.load() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(window, &message)) continue;  // Tab between the buttons
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    interfaceThread.store(0);
-    return exitCode;
+    return exitCode.load();
 }
 
 void setCaption(std::string_view controlName, std::string_view caption) {
@@ -311,14 +309,19 @@ void setCaption(std::string_view controlName, std::string_view caption) {
     }
 }
 
+// The fades call this up to a thousand times a second from their own threads.
+// Only the newest value matters, so it is stored and the interface thread is
+// woken once to apply whatever is newest by then, rather than queueing stale ones.
 void setWindowOpacity(int alpha) {
-    const BYTE value = alpha >= 0 && alpha <= 255 ? static_cast<BYTE>(alpha) : 255;
-    if (HWND window = mainWindow.load()) SetLayeredWindowAttributes(window, 0, value, LWA_ALPHA);
+    newestAlpha.store(alpha < 0 || alpha > 255 ? 255 : alpha);
+    if (!alphaPending.exchange(true)) wakeInterfaceThread();
 }
 
-void endProgram(int exitCode) {
-    if (HWND window = mainWindow.load(); window && PostMessageW(window, WM_END_PROGRAM, exitCode, 0)) return;
-    if (DWORD thread = interfaceThread.load()) PostThreadMessageW(thread, WM_END_PROGRAM, exitCode, 0);
+void endProgram(int code) {
+    if (endClaimed.exchange(true)) return;
+    exitCode.store(code);
+    ending.store(true);
+    wakeInterfaceThread();
 }
 
 }  // namespace platform

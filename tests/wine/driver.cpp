@@ -11,9 +11,11 @@
 //   driver click CONTROL_ID                               BM_CLICK on a button
 //   driver keys (tab|space|return)...                     brings the window to the front and types the keys as a
 //                                                         user would (SendInput); the focused control's id after each
-//   driver close COUNT WAIT_MS                            as soon as the window exists (waiting up to WAIT_MS),
+//   driver close COUNT WAIT_MS [move|menu]                as soon as the window exists (waiting up to WAIT_MS),
 //                                                         posts WM_CLOSE COUNT times, back to back, then traces
-//                                                         the opacities until the window is gone
+//                                                         the opacities until the window is gone; with move or
+//                                                         menu, from inside the modal loop of moving the window
+//                                                         or of its system menu (exit 1 if it never starts)
 #include <windows.h>
 #include <shellapi.h>
 #include <timeapi.h>
@@ -206,7 +208,24 @@ int typeKeys(const std::vector<std::wstring>& names) {
     return 0;
 }
 
-int postClose(int count, int waitMs) {
+// Starts a modal loop of the window's, as the keyboard would (moving it, or
+// Alt+Space for its system menu), and waits until its thread runs that loop.
+bool enterModalLoop(HWND window, const std::wstring& loop, Clock::time_point deadline) {
+    const bool move = loop == L"move";
+    if (!move && loop != L"menu") return false;
+    PostMessageW(window, WM_SYSCOMMAND, move ? SC_MOVE : SC_KEYMENU, move ? 0 : L' ');
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    const DWORD flag = move ? GUI_INMOVESIZE : GUI_INMENUMODE;
+    for (;;) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(thread, &info) && (info.flags & flag)) return true;
+        if (Clock::now() >= deadline) return false;
+        Sleep(1);
+    }
+}
+
+int postClose(int count, int waitMs, const std::wstring& modalLoop) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     HWND window = findWindow();
     while (!window && Clock::now() < deadline) {
@@ -214,6 +233,7 @@ int postClose(int count, int waitMs) {
         window = findWindow();
     }
     if (!window) return 1;
+    if (!modalLoop.empty() && !enterModalLoop(window, modalLoop, deadline)) return 1;
     const int alpha = alphaOf(window);
     for (int i = 0; i < count; ++i) PostMessageW(window, WM_CLOSE, 0, 0);
     // Followed from here, not by a second driver: the fade-out may be over
@@ -247,7 +267,8 @@ int main() {
         if (command == L"trace" && args.size() == 4) return print(traceJson(args[2], std::stoi(args[3]))), 0;
         if (command == L"click" && args.size() == 3) return clickButton(std::stoi(args[2]));
         if (command == L"keys" && args.size() >= 3) return typeKeys({args.begin() + 2, args.end()});
-        if (command == L"close" && args.size() == 4) return postClose(std::stoi(args[2]), std::stoi(args[3]));
+        if (command == L"close" && (args.size() == 4 || args.size() == 5))
+            return postClose(std::stoi(args[2]), std::stoi(args[3]), args.size() == 5 ? args[4] : L"");
     } catch (const std::exception&) {
         return 2;
     }

@@ -7,6 +7,7 @@ the system sees it: captions, places, layered alpha, the addresses that reach
 the browser launcher, the exit code.
 """
 
+import bisect
 import os
 import tempfile
 import time
@@ -50,6 +51,16 @@ def button_id(state, caption):
     return next(c["id"] for c in state["controls"] if c["class"] == "Button" and c["text"] == caption)
 
 
+def longest_rise(values):
+    """The length of the longest strictly rising subsequence of values: at most k
+    when they are k falling sequences interleaved."""
+    tails = []  # tails[i]: the smallest last value of a rise of length i + 1
+    for value in values:
+        i = bisect.bisect_left(tails, value)
+        tails[i:i + 1] = [value]
+    return len(tails)
+
+
 class UpdaterWindowTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory(prefix="wine-window-test-")
@@ -74,28 +85,41 @@ class UpdaterWindowTest(unittest.TestCase):
         self.assertEqual(code, 0, state)
         return state
 
-    def close_and_fade_out(self, session, app, requests=1):
-        """Asks the window to close; it must stay, fade out and the program end with 0."""
-        code, answer = session.driver("close", requests, 5000)
-        self.assertEqual(code, 0)
+    def close_and_fade_out(self, session, app, requests=1, modal_loop=None):
+        """Asks the window to close (from inside one of its modal loops, if given); it must stay, fade out and
+        the program end with 0."""
+        code, answer = session.driver("close", requests, 5000, *([modal_loop] if modal_loop else []))
+        self.assertEqual(code, 0, "the modal loop never started" if modal_loop else answer)
         trace = answer["trace"]
         alphas = trace["alphas"]
         self.assertTrue(trace["gone"], trace)
         # Refused: the window was still there, fading, after the request.
         self.assertGreater(len(alphas), 10, trace)
-        # Several fade-outs run side by side, and the window shows whichever set
-        # its opacity last: only a single one must fall steadily.
         if requests == 1:
             self.assertEqual(alphas, sorted(alphas, reverse=True), "the fade-out went up")
-        self.assertLessEqual(alphas[-1], 10, trace)
+            # Its last step is 0; then the program ends.
+            self.assertLessEqual(alphas[-1], 10, trace)
+        else:
+            # Several fade-outs run side by side and the window shows whichever
+            # set its opacity last, so what it shows is that many falling runs
+            # interleaved. The first to finish ends the program while the others
+            # are wherever the scheduler has got them, so the last opacity shown
+            # has no bound of its own.
+            self.assertLessEqual(longest_rise(alphas), requests, f"a fade-out went up: {trace}")
         self.assertEqual(app.wait(30), 0)
 
-    def clicks(self, session, state, captions, expected_calls):
-        for caption in captions:
+    def clicks(self, session, state, presses):
+        """Clicks the buttons of presses, (caption, the address it opens or None), one after the other."""
+        expected_calls = []
+        for caption, address in presses:
             self.assertEqual(session.driver("click", button_id(state, caption))[0], 0)
-        if expected_calls:
-            session.fake.wait_calls(len(expected_calls), 30)
-        else:
+            # Each address is awaited before the next click: Wine starts a
+            # browser launcher per address, and two of them reach xdg-open in
+            # either order, while the order is what says which button opened which.
+            if address is not None:
+                expected_calls.append(address)
+                session.fake.wait_calls(len(expected_calls), 30)
+        if not expected_calls:
             time.sleep(2)  # nothing should come; give Wine's browser launcher the time it would need
         time.sleep(0.5)  # and no extra call after the expected ones
         self.assertEqual(session.fake.calls(), expected_calls)
@@ -149,7 +173,7 @@ class UpdaterWindowTest(unittest.TestCase):
             self.assertTrue(14 <= ink_height <= 22, ink_height)
 
             # 按钮2 carries "下载1" and opens the first address, 按钮1 the second.
-            self.clicks(session, state, ["下载1", "下载2"], [LINK1.encode(), LINK2.encode()])
+            self.clicks(session, state, [("下载1", LINK1.encode()), ("下载2", LINK2.encode())])
 
             # The keyboard does what the mouse does: Tab moves between the two
             # buttons, Space and Enter press the one that has the focus.
@@ -173,7 +197,7 @@ class UpdaterWindowTest(unittest.TestCase):
             state = self.fade_in(session)
             self.assertEqual(seen_controls(state), controls_with_version(""))
             self.assertTrue(all(c["enabled"] for c in state["controls"]))
-            self.clicks(session, state, ["下载1", "下载2"], [])
+            self.clicks(session, state, [("下载1", None), ("下载2", None)])
             self.close_and_fade_out(session, app)
 
     def test_addresses_reach_the_browser_byte_exact_and_refused_ones_never(self):
@@ -189,7 +213,7 @@ class UpdaterWindowTest(unittest.TestCase):
             state = self.fade_in(session)
             self.assertEqual(seen_controls(state)[VERSION_INDEX][1], "7.15测试版")
             # The refused one first: had it been opened, it would be among the calls.
-            self.clicks(session, state, ["下载2", "下载1"], [link1.encode("utf-8")])
+            self.clicks(session, state, [("下载2", None), ("下载1", link1.encode("utf-8"))])
             self.close_and_fade_out(session, app)
 
     def test_two_close_requests_end_once_with_0(self):
@@ -197,6 +221,16 @@ class UpdaterWindowTest(unittest.TestCase):
             app = self.start(session)
             self.fade_in(session)
             self.close_and_fade_out(session, app, requests=2)
+
+    def test_close_inside_a_modal_loop_fades_out_and_ends_with_0(self):
+        """Moving the window and its system menu run loops of their own, which dispatch the window's messages
+        but drop the thread's: the fade-out and the end must still get through."""
+        for loop in ("move", "menu"):
+            with self.subTest(loop), harness.ReleaseServer(SAMPLE_PAGE, port=PORT), \
+                    Session(f"close-in-{loop}") as session:
+                app = self.start(session)
+                self.fade_in(session)
+                self.close_and_fade_out(session, app, modal_loop=loop)
 
     def test_close_during_fade_in_still_ends_with_0(self):
         """The close is posted as soon as the window exists, long before the fade-in can be done."""

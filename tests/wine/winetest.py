@@ -75,11 +75,13 @@ class Session:
         subprocess.run([wineprefix.WINESERVER, "-p"], env=self.env, check=True)
         # The server and Wine's background processes leave the test's process
         # tree, so CTest's kill at a time-out would not reach them: a detached
-        # watcher ends them once this process is gone, however it ended.
+        # watcher ends them once this process is gone without __exit__. After
+        # __exit__ (which removes self.tmp) it must not: a prefix is named
+        # after its test, and the next run of that test may already be using it.
         subprocess.run(["setsid", "-f", "sh", "-c",
-                        'while kill -0 "$0" 2>/dev/null; do sleep 1; done; "$1" -k', str(os.getpid()),
-                        wineprefix.WINESERVER], env=self.env, check=True, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                        'while kill -0 "$0" 2>/dev/null && [ -d "$2" ]; do sleep 1; done; [ ! -d "$2" ] || "$1" -k',
+                        str(os.getpid()), wineprefix.WINESERVER, self.tmp], env=self.env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Wine's background processes start with the first program and inherit
         # its standard handles: start them here, with none, so that no later
         # program's output pipe stays open behind it.
