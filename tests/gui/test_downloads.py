@@ -44,7 +44,7 @@ class Downloads(unittest.TestCase):
 
                     if link1 is None:  # the sample page's own addresses
                         link1 = f"{prefix}7.14.zip?update=21"
-                        link2 = window_support.SAMPLE_MIRROR
+                        link2 = window_support.harness.SAMPLE_MIRROR
                     expected = [link.encode("utf-8") for link in (link1, link2) if link]
 
                     self.click_both(updater)

@@ -27,8 +27,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import harness  # noqa: E402
 
 OPAQUE = 0xFFFFFFFF
-# The second address of the sample page (sample_release_page.html.in).
-SAMPLE_MIRROR = "https://mirror.tessmoor.example/KALMERDINE_7.14.zip"
 
 
 def parse_args(argv=None):

@@ -22,10 +22,10 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from harness import ReleaseServer, closed_port  # noqa: E402
+from harness import SAMPLE_MIRROR, ReleaseServer, closed_port  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MIRROR = b"https://mirror.tessmoor.example/KALMERDINE_7.14.zip"  # the sample page's second address
+MIRROR = SAMPLE_MIRROR.encode()
 SENTINEL = "后文本".encode("gb18030")
 # A self-signed certificate for 127.0.0.1 (and its key): no system trusts it.
 UNTRUSTED_CERTIFICATE = os.path.join(HERE, "untrusted_server.pem")

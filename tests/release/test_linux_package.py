@@ -15,6 +15,9 @@ import xml.etree.ElementTree as ElementTree
 
 import release_build
 
+sys.path.insert(0, os.path.join(release_build.HERE, "..", "support"))
+from harness import SAMPLE_MIRROR  # noqa: E402
+
 # Loopback: a build whose addresses cross no network gets no plain-http warning.
 SAMPLE_PREFIX = "http://127.0.0.1/KALMERDINE_"
 WORK = os.environ.get("TESSMOOR_RELEASE_WORK", os.path.join(release_build.SOURCE, "build", "release-tests"))
@@ -92,7 +95,7 @@ class DebPackage(unittest.TestCase):
         # The sample page as this build configured it.
         with open(os.path.join(self.build_dir, "sample_release_page.html"), "rb") as f:
             sample = f.read()
-        mirror = b"https://mirror.tessmoor.example/KALMERDINE_7.14.zip"
+        mirror = SAMPLE_MIRROR.encode()
         plain = "warning: download 2 is plain http: anyone on the network path"
         cases = [
             # name, page, what the report holds, what it must not

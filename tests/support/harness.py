@@ -18,6 +18,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RELEASE_SERVER = os.path.join(HERE, "release_server.py")
+# The sample page's second address, as sample_release_page.html.in has it.
+SAMPLE_MIRROR = "https://mirror.tessmoor.example/KALMERDINE_7.14.zip"
 
 
 def wait_until(predicate, timeout, interval=0.05):

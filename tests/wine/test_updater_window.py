@@ -19,7 +19,7 @@ from winetest import PORT, PREFIX, SAMPLE_PAGE, Session, harness
 LABEL_GREEN = (138, 219, 83)
 PAGE_PATH = "/p/download-orvelline-2016-chn"
 LINK1 = f"{PREFIX}7.14.zip?update=21"
-LINK2 = winetest.SAMPLE_MIRROR
+LINK2 = harness.SAMPLE_MIRROR
 USER_AGENT = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"
 
 WINDOW_TITLE = "Tessmoor更新程序_Halvani专版"

@@ -29,8 +29,6 @@ OUTPUT = os.environ.get("TESSMOOR_WINE_OUTPUT", "")
 PORT = int(os.environ.get("TESSMOOR_LOOPBACK_PORT", "0") or 0)
 PREFIX = os.environ.get("TESSMOOR_DOWNLOAD_URL_PREFIX", "")
 SAMPLE_PAGE = os.environ.get("TESSMOOR_SAMPLE_PAGE", "")
-# The sample page's second address (sample_release_page.html.in).
-SAMPLE_MIRROR = "https://mirror.tessmoor.example/KALMERDINE_7.14.zip"
 
 UPDATER = os.path.join(BIN_DIR, "tessmoor-updater.exe")
 DRIVER = os.path.join(BIN_DIR, "tessmoor-wine-driver.exe")
