@@ -8,16 +8,12 @@
 #include "platform/thread.h"
 
 namespace app {
-namespace {
 
-// Nobody waits for these threads; one that cannot start is simply missing
+// Nobody waits for the fade threads; one that cannot start is simply missing
 // (no fade-in: the window keeps its opacity; no fade-out: it stays open).
-void startDetached(void (*routine)()) { platform::startDetachedThread(routine); }
-
-}  // namespace
 
 void onCreated(UpdaterWindow& window) {
-    startDetached(fadeIn);
+    platform::startDetachedThread(fadeIn);
     // Blocks the interface thread on purpose: no click can arrive before the
     // addresses are final, and the window first shows with the version set.
     release::readReleasePage(window.releaseInfo);
@@ -29,7 +25,7 @@ void onDownload1Clicked(const UpdaterWindow& window) { platform::openAddress(win
 void onDownload2Clicked(const UpdaterWindow& window) { platform::openAddress(window.releaseInfo.download2Url); }
 
 bool onCloseRequested() {
-    startDetached(fadeOutAndExit);
+    platform::startDetachedThread(fadeOutAndExit);
     return false;
 }
 

@@ -20,8 +20,9 @@ close sequence, so it is not shown.)
 
 The build directory (default $TESSMOOR_BENCH_DIR or build/bench, the `bench`
 preset) must already be built, with a loopback release page address: the
-release server is started on its port, serving the build's sample page. The floors and x11probe are
-built in DIR/startup-floor. The page is written by release_bench --write-page.
+release server is started on its port, serving the build's sample page. The
+floors and x11probe are built in DIR/startup-floor. The page is written by
+release_bench --write-page.
 """
 
 import argparse
