@@ -21,7 +21,7 @@ AddressProblem byteProblem(unsigned char byte) {
 }
 
 // Six two-byte codes, FE51 FE52 FE53 FE6C FE76 FE91, stand for CJK characters
-// beyond the BMP in the converters we use (glibc, GNU libiconv): two UTF-16 units.
+// beyond the BMP in GNU libiconv, the converter of every build: two UTF-16 units.
 bool twoByteBeyondBmp(unsigned char lead, unsigned char trail) {
     return lead == 0xFE && (trail == 0x51 || trail == 0x52 || trail == 0x53 || trail == 0x6C || trail == 0x76 ||
                             trail == 0x91);
@@ -73,6 +73,23 @@ bool isOpenableAddress(std::string_view address) { return checkAddress(address).
 
 void openAddress(std::string_view address) {
     if (isOpenableAddress(address)) detail::shellOpen(address);
+}
+
+bool isPlainHttpOffLoopback(std::string_view address) {
+    constexpr std::string_view scheme = "http://";
+    if (!startsWithIgnoringCase(address, scheme)) return false;
+    const std::string_view rest = address.substr(scheme.size());
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    // The host, then nothing or a port of digits alone.
+    const std::size_t hostEnd = authority.starts_with("[") ? authority.find(']') + 1 : authority.find(':');
+    const std::string_view host = authority.substr(0, hostEnd);
+    const std::string_view port = hostEnd < authority.size() ? authority.substr(hostEnd) : std::string_view();
+    const bool portOnly = port.empty() || (port[0] == ':' && port.find_first_not_of("0123456789", 1) == port.npos);
+    const bool ipv4Loopback =
+        host.size() > 4 && host.starts_with("127.") && host.find_first_not_of("0123456789.") == host.npos;
+    const bool loopback =
+        host == "[::1]" || (host.size() == 9 && startsWithIgnoringCase(host, "localhost")) || ipv4Loopback;
+    return !(loopback && portOnly);
 }
 
 }  // namespace platform

@@ -35,6 +35,11 @@ AddressCheck checkAddress(std::string_view address);
 // True when checkAddress finds no problem.
 bool isOpenableAddress(std::string_view address);
 
+// Plain http ("http://", letters in any case) to a host other than a loopback
+// one (127.x.x.x, localhost, [::1]): anyone on the network path can change what
+// the user gets. Loopback addresses (test and demo pages) cross no network.
+bool isPlainHttpOffLoopback(std::string_view address);
+
 // Opens a GB18030 address in the default browser when isOpenableAddress holds;
 // otherwise does nothing. Does not wait for the browser.
 void openAddress(std::string_view address);

@@ -1,7 +1,5 @@
 #include "release/release_page_reader.h"
 
-#include <algorithm>
-
 #include "platform/encoding.h"
 #include "platform/http.h"
 
@@ -19,13 +17,6 @@ Text rawLink(std::string_view pageText, std::string_view marker, LinkTrace& foun
     return concatText({midText(pageText, a, c - a), LINK_SENTINEL});
 }
 
-// bytesToText of the converted page, keeping its buffer: a page of megabytes
-// is not copied a second time.
-Text pageTextOf(Text&& converted) {
-    converted.resize(std::min(converted.find('\0'), converted.size()));
-    return std::move(converted);
-}
-
 // Why the address taken from a raw link is empty, from where rawLink and
 // textBetween found their delimiters; and the near misses a maintainer wants
 // to hear about when a delimiter is missing.
@@ -33,14 +24,14 @@ void explainLink(std::string_view pageText, std::string_view marker, const Text&
                  LinkTrace& link) {
     const Position valueLength = link.endMarker - link.marker - textLength(marker);
     if (value.afterLeft != NOT_FOUND) link.cutAtSentinel = value.right - value.afterLeft < valueLength;
+    link.runsOverLineBreak = url.find('\n') != Text::npos;
     if (!url.empty()) return;
     if (pageText.empty()) {
         link.problem = LinkProblem::NoPageText;
     } else if (link.marker == NOT_FOUND) {
         link.problem = LinkProblem::NoMarker;
         link.markerInOtherCase = findText(pageText, marker, 0, true) != NOT_FOUND;
-        const std::string_view name = marker.substr(0, marker.find(' ', 4));  // "var linkN"
-        link.nameWithoutMarker = findText(pageText, name, 0, false) != NOT_FOUND;
+        link.nameWithoutMarker = findText(pageText, markerName(marker), 0, false) != NOT_FOUND;
     } else if (link.endMarker == NOT_FOUND) {
         link.problem = LinkProblem::NoEndMarker;
         link.endsInLfAlone = findText(pageText, "\";\n", link.marker, false) != NOT_FOUND;
@@ -52,8 +43,10 @@ void explainLink(std::string_view pageText, std::string_view marker, const Text&
     }
 }
 
-VersionProblem explainVersion(const Text& download1Url, const Text& version, const Delimiters& found) {
+VersionProblem explainVersion(std::string_view pageText, const Text& download1Url, const Text& version,
+                              const Delimiters& found) {
     if (!version.empty()) return VersionProblem::None;
+    if (pageText.empty()) return VersionProblem::NoPageText;
     if (download1Url.empty()) return VersionProblem::NoDownload1;
     if (found.afterLeft == NOT_FOUND) return VersionProblem::NoPrefix;
     if (found.right == NOT_FOUND) return VersionProblem::NoSuffix;
@@ -69,13 +62,13 @@ void extractReleaseInfo(std::string_view body, ReleaseInfo& info, ExtractionTrac
         page.zeroByte = body.find('\0');
         if (body.empty())
             page.problem = PageProblem::NoBody;
-        else if (!converted.ok)
-            page.problem = converted.incomplete ? PageProblem::EndsInsideSequence : PageProblem::NotUtf8;
+        else if (!converted.ok())
+            page.problem = PageProblem::NotConverted;
         else if (page.zeroByte == 0)
             page.problem = PageProblem::ZeroByteFirst;
-        page.badOffset = converted.errorOffset;
+        page.conversion = std::move(converted.failure);
     }
-    info.pageText = pageTextOf(std::move(converted.bytes));
+    info.pageText = bytesToText(std::move(converted.bytes));
     LinkTrace link1;
     LinkTrace link2;
     info.link1Raw = rawLink(info.pageText, LINK1_MARKER, link1);
@@ -95,7 +88,7 @@ void extractReleaseInfo(std::string_view body, ReleaseInfo& info, ExtractionTrac
     explainLink(page, LINK2_MARKER, info.download2Url, value2, link2);
     trace->link1 = link1;
     trace->link2 = link2;
-    trace->version = explainVersion(info.download1Url, info.latestVersion, version);
+    trace->version = explainVersion(page, info.download1Url, info.latestVersion, version);
 }
 
 void readReleasePage(ReleaseInfo& info) { extractReleaseInfo(platform::httpGet(RELEASE_PAGE_URL), info); }

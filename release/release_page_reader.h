@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/encoding.h"
 #include "release/text_ops.h"
 
 namespace release {
@@ -25,6 +26,8 @@ extern const std::string_view DOWNLOAD_URL_PREFIX;
 
 inline constexpr std::string_view LINK1_MARKER = "var link1 = \"";
 inline constexpr std::string_view LINK2_MARKER = "var link2 = \"";
+// "var link1" of LINK1_MARKER: what the reader looks for when the marker itself is missing.
+constexpr std::string_view markerName(std::string_view marker) { return marker.substr(0, marker.find(' ', 4)); }
 inline constexpr std::string_view LINK_END_MARKER = "\";\r";
 // "后文本": appended after each slice so that textBetween always has a right delimiter.
 inline constexpr std::string_view LINK_SENTINEL = "\xBA\xF3\xCE\xC4\xB1\xBE";
@@ -36,16 +39,15 @@ inline constexpr const char* TEXT_ENCODING = "GB18030";
 // Why pageText is empty.
 enum class PageProblem {
     None,
-    NoBody,              // the body is empty
-    NotUtf8,             // a byte sequence that is not UTF-8, at badOffset
-    EndsInsideSequence,  // the body ends inside a UTF-8 sequence that begins at badOffset
-    ZeroByteFirst,       // the body begins with a zero byte, where the page text ends
+    NoBody,          // the body is empty
+    NotConverted,    // the body does not convert from PAGE_ENCODING: PageTrace::conversion says why
+    ZeroByteFirst,   // the body begins with a zero byte, where the page text ends
 };
 
 // Why a download address is empty.
 enum class LinkProblem {
     None,
-    NoPageText,
+    NoPageText,       // pageText is empty: PageTrace says why
     NoMarker,         // pageText has no link marker
     NoEndMarker,      // no LINK_END_MARKER after the marker
     EmptyValue,       // the end marker follows the marker directly
@@ -55,6 +57,7 @@ enum class LinkProblem {
 // Why latestVersion is empty.
 enum class VersionProblem {
     None,
+    NoPageText,      // pageText is empty: PageTrace says why
     NoDownload1,     // download1Url is empty
     NoPrefix,        // download1Url does not contain DOWNLOAD_URL_PREFIX
     NoSuffix,        // no DOWNLOAD_URL_SUFFIX after the prefix
@@ -63,7 +66,7 @@ enum class VersionProblem {
 
 struct PageTrace {
     PageProblem problem = PageProblem::None;
-    std::size_t badOffset = 0;                      // byte offset in the body, for NotUtf8 and EndsInsideSequence
+    platform::ConversionFailure conversion;         // for NotConverted, as the converter reported it
     std::size_t zeroByte = std::string_view::npos;  // byte offset in the body of the zero byte that ends pageText
     bool lfLineEndsOnly = false;                    // the page ends lines in LF and nowhere in CR LF
 };
@@ -73,7 +76,8 @@ struct LinkTrace {
     Position marker = NOT_FOUND;     // the marker's first byte
     Position endMarker = NOT_FOUND;  // the first end marker from the marker's first byte on
     LinkProblem problem = LinkProblem::None;
-    bool cutAtSentinel = false;  // the value holds LINK_SENTINEL, where the address stops
+    bool cutAtSentinel = false;      // the value holds LINK_SENTINEL, where the address stops
+    bool runsOverLineBreak = false;  // the address holds LF: its line does not end in the end marker
     // Near misses, looked for only when the marker or its end marker is missing:
     bool markerInOtherCase = false;  // the marker is there with other letter case
     bool nameWithoutMarker = false;  // "var linkN" is there, not followed by exactly ' = "'

@@ -165,6 +165,11 @@ Text concatText(std::initializer_list<std::string_view> parts) {
 
 Text bytesToText(std::string_view bytes) { return Text(bytes.substr(0, bytes.find('\0'))); }
 
+Text bytesToText(Text&& bytes) {
+    bytes.resize(std::min(bytes.find('\0'), bytes.size()));
+    return std::move(bytes);
+}
+
 Text textBetween(std::string_view text, std::string_view left, std::string_view right, Position start,
                  bool ignoreCase, Delimiters* found) {
     const Text l = replaceAll(left, QUOTE_PLACEHOLDER, "\"");

@@ -40,6 +40,8 @@ Text concatText(std::initializer_list<std::string_view> parts);
 
 // The bytes up to the first zero byte.
 Text bytesToText(std::string_view bytes);
+// The same, keeping the buffer of bytes it is given: a page of megabytes is not copied again.
+Text bytesToText(Text&& bytes);
 
 // Where textBetween found its delimiters.
 struct Delimiters {

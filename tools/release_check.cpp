@@ -15,76 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/encoding.h"
 #include "platform/http.h"
 #include "platform/large_buffer.h"
 #include "platform/shell.h"
 #include "release/release_page_reader.h"
-
-// The one platform-specific spot: standard streams carry bytes unchanged (no
-// CR LF translation, which would alter both pages and --field output), the
-// console shows UTF-8 while release-check runs and its own code page again
-// afterwards, and on Windows the arguments come from the wide command line,
-// since argv is in the ANSI code page there.
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#include <shellapi.h>
-
-namespace {
-
-class StandardStreams {
-public:
-    StandardStreams() : codePage_(GetConsoleOutputCP()) {
-        _setmode(_fileno(stdin), _O_BINARY);
-        _setmode(_fileno(stdout), _O_BINARY);
-        if (codePage_ != 0) SetConsoleOutputCP(CP_UTF8);  // the report is UTF-8
-    }
-    // The console outlives release-check: what is still buffered goes out in
-    // UTF-8, then the console gets back the code page it had.
-    ~StandardStreams() {
-        std::fflush(stdout);
-        if (codePage_ != 0) SetConsoleOutputCP(codePage_);
-    }
-    StandardStreams(const StandardStreams&) = delete;
-    StandardStreams& operator=(const StandardStreams&) = delete;
-
-private:
-    UINT codePage_;  // 0: no console
-};
-
-std::vector<std::string> utf8Arguments(int, char**) {
-    std::vector<std::string> args;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 1; wide != nullptr && i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(size > 0 ? size - 1 : 0, '\0');
-        if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
-        args.push_back(std::move(arg));
-    }
-    LocalFree(wide);
-    return args;
-}
-
-std::filesystem::path pathFromArgument(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-}  // namespace
-#else
-namespace {
-
-struct StandardStreams {};  // bytes already, on every stream
-
-std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
-
-// File names are bytes here; taken as they are.
-std::filesystem::path pathFromArgument(const std::string& name) { return name; }
-
-}  // namespace
-#endif
 
 namespace {
 
@@ -115,6 +51,32 @@ const Field* fieldNamed(std::string_view name) {
     return nullptr;
 }
 
+// The field names for the help, from FIELDS: comma-separated lines that
+// continue the help's option column.
+std::string fieldNames() {
+    constexpr std::size_t indent = 16;
+    constexpr std::size_t width = 79;
+    std::string names;
+    std::size_t column = indent + std::string_view("NAME is one of ").size();
+    for (const Field& field : FIELDS) {
+        const bool last = &field == &FIELDS[std::size(FIELDS) - 1];
+        const std::size_t length = field.name.size() + 1;  // and its comma or full stop
+        if (&field != &FIELDS[0]) {
+            if (column + 1 + length > width) {
+                names += "\n" + std::string(indent, ' ');
+                column = indent;
+            } else {
+                names += ' ';
+                ++column;
+            }
+        }
+        names += field.name;
+        names += last ? '.' : ',';
+        column += length;
+    }
+    return names;
+}
+
 void printHelp() {
     std::printf(
         "Usage: release-check [--field NAME] [SOURCE]\n"
@@ -133,8 +95,7 @@ void printHelp() {
         "Options\n"
         "  --field NAME  print exactly that field's bytes on standard output and\n"
         "                nothing else: GB18030, as the updater holds them, no newline.\n"
-        "                NAME is one of pageText, link1Raw, link2Raw, download1Url,\n"
-        "                latestVersion, download2Url.\n"
+        "                NAME is one of %s\n"
         "  --help        show this help and exit\n"
         "  --version     show the version and exit\n"
         "  --            the next argument is SOURCE even if it begins with -\n"
@@ -157,7 +118,7 @@ void printHelp() {
         "  0  download1Url, latestVersion and download2Url are all non-empty\n"
         "  1  any of them is empty\n"
         "  2  usage error, or SOURCE cannot be read\n",
-        static_cast<int>(release::RELEASE_PAGE_URL.size()), release::RELEASE_PAGE_URL.data(),
+        static_cast<int>(release::RELEASE_PAGE_URL.size()), release::RELEASE_PAGE_URL.data(), fieldNames().c_str(),
         static_cast<int>(release::DOWNLOAD_URL_PREFIX.size()), release::DOWNLOAD_URL_PREFIX.data(),
         static_cast<int>(release::DOWNLOAD_URL_SUFFIX.size()), release::DOWNLOAD_URL_SUFFIX.data());
 }
@@ -179,7 +140,9 @@ struct Source {
 Source sourceFrom(const std::optional<std::string>& argument) {
     if (!argument) return {SourceKind::BuiltIn, std::string(release::RELEASE_PAGE_URL)};
     const std::string_view arg = *argument;
-    if (arg.starts_with("http://") || arg.starts_with("https://")) return {SourceKind::Url, *argument};
+    // A web address as the updater's shell check takes one: the scheme in any case.
+    if (platform::checkAddress(arg).problem != platform::AddressProblem::NotWebScheme)
+        return {SourceKind::Url, *argument};
     if (arg == "-") return {SourceKind::StandardInput, "standard input"};
     return {SourceKind::File, *argument};
 }
@@ -192,7 +155,7 @@ bool readStream(std::FILE* stream, std::string& bytes) {
 }
 
 bool readFile(const std::string& name, std::string& bytes) {
-    const std::filesystem::path path = pathFromArgument(name);
+    const std::filesystem::path path = platform::pathFromArgument(name);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return false;
     std::ifstream file(path, std::ios::binary);
@@ -225,7 +188,7 @@ std::string hexByte(unsigned char byte) {
 std::string shown(std::string_view gb18030) {
     const platform::Conversion utf8 = platform::convertEncoding(gb18030, release::TEXT_ENCODING, "UTF-8");
     std::string out;
-    for (const char c : utf8.ok ? std::string_view(utf8.bytes) : gb18030) {
+    for (const char c : utf8.ok() ? std::string_view(utf8.bytes) : gb18030) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\r')
             out += "\\r";
@@ -233,7 +196,7 @@ std::string shown(std::string_view gb18030) {
             out += "\\n";
         else if (c == '\t')
             out += "\\t";
-        else if (byte < 0x20 || byte == 0x7F || (!utf8.ok && byte >= 0x80))
+        else if (byte < 0x20 || byte == 0x7F || (!utf8.ok() && byte >= 0x80))
             out += "\\x" + hexByte(byte);
         else
             out += c;
@@ -296,27 +259,45 @@ std::string fetchReport(const platform::HttpOutcome& outcome, const platform::Ht
     return withDetail("the request failed", outcome);
 }
 
-std::string whyPageEmpty(const Source& source, std::string_view body, const release::PageTrace& page,
-                         const platform::HttpOutcome& fetch) {
-    using release::PageProblem;
+// Why the converter refused the body, as it reported it.
+std::string whyNotConverted(const platform::ConversionFailure& failure) {
+    using platform::ConversionProblem;
     std::string bytes;
-    for (std::size_t i = page.badOffset; i < body.size() && i < page.badOffset + 4; ++i) {
+    for (const char c : failure.bytes) {
         if (!bytes.empty()) bytes += ' ';  // not `"" + hexByte(...)`: a false -Wrestrict of GCC 12 at -O3
-        bytes += hexByte(static_cast<unsigned char>(body[i]));
+        bytes += hexByte(static_cast<unsigned char>(c));
     }
-    const std::string at = std::to_string(page.badOffset);
+    const std::string at = std::to_string(failure.offset);
+    switch (failure.problem) {
+        case ConversionProblem::InvalidSequence:
+            return std::string("the body is not ") + release::PAGE_ENCODING +
+                   " throughout: the first bad sequence is at byte offset " + at + " (bytes " + bytes + ")";
+        case ConversionProblem::IncompleteSequence:
+            return std::string("the body is not ") + release::PAGE_ENCODING +
+                   " throughout: it ends inside a sequence at byte offset " + at + " (bytes " + bytes + ")";
+        case ConversionProblem::NoMapping: {
+            char codePoint[16];
+            std::snprintf(codePoint, sizeof codePoint, "U+%04X", static_cast<unsigned>(failure.codePoint));
+            return std::string("the character ") + codePoint + " at byte offset " + at + " has no " +
+                   release::TEXT_ENCODING + " form";
+        }
+        case ConversionProblem::UnknownEncoding:
+            return std::string("this build cannot convert ") + release::PAGE_ENCODING + " to " +
+                   release::TEXT_ENCODING;
+        case ConversionProblem::None: break;
+    }
+    return "";
+}
+
+std::string whyPageEmpty(const Source& source, const release::PageTrace& page, const platform::HttpOutcome& fetch) {
+    using release::PageProblem;
     switch (page.problem) {
         case PageProblem::NoBody:
             if (source.kind == SourceKind::File) return "no body: the file is empty";
             if (source.kind == SourceKind::StandardInput) return "no body: standard input is empty";
             return fetch.end == platform::HttpEnd::Answered ? "no body: the page is empty"
                                                             : "no body: the request failed (see fetch)";
-        case PageProblem::NotUtf8:
-            return "the body is not UTF-8 throughout: the first bad sequence is at byte offset " + at + " (bytes " +
-                   bytes + ")";
-        case PageProblem::EndsInsideSequence:
-            return "the body is not UTF-8 throughout: it ends inside a sequence at byte offset " + at + " (bytes " +
-                   bytes + ")";
+        case PageProblem::NotConverted: return whyNotConverted(page.conversion);
         case PageProblem::ZeroByteFirst:
             return "the body holds a zero byte at byte offset 0, where the updater's page text ends";
         case PageProblem::None: break;
@@ -324,18 +305,16 @@ std::string whyPageEmpty(const Source& source, std::string_view body, const rele
     return "";
 }
 
-std::string whyLinkEmpty(const release::LinkTrace& link, bool lfLineEndsOnly, std::string_view marker,
-                         std::string_view linkName) {
+std::string whyLinkEmpty(const release::LinkTrace& link, bool lfLineEndsOnly, std::string_view marker) {
     using release::LinkProblem;
     switch (link.problem) {
         case LinkProblem::NoPageText: return "the page text is empty";
         case LinkProblem::NoMarker: {
             std::string why = "the page has no " + quoted(marker);
-            const std::string_view name = marker.substr(0, marker.find(' ', 4));
             if (link.markerInOtherCase)
                 why += " (only with other letter case; the marker is case-sensitive)";
             else if (link.nameWithoutMarker)
-                why += " (it has " + quoted(name) + ", but not followed by exactly ' = \"')";
+                why += " (it has " + quoted(release::markerName(marker)) + ", but not followed by exactly ' = \"')";
             return why;
         }
         case LinkProblem::NoEndMarker: {
@@ -343,7 +322,8 @@ std::string whyLinkEmpty(const release::LinkTrace& link, bool lfLineEndsOnly, st
             if (lfLineEndsOnly)
                 why += "; the page has LF line ends: each assignment must end in a double quote, a semicolon and CR LF";
             else if (link.endsInLfAlone)
-                why += "; the line of " + std::string(linkName) + " ends in LF alone, without CR";
+                why += "; the line of " + std::string(release::markerName(marker).substr(4)) +
+                       " ends in LF alone, without CR";
             return why;
         }
         case LinkProblem::EmptyValue: return "the value after " + quoted(marker) + " is empty";
@@ -359,6 +339,7 @@ std::string whyVersionEmpty(release::VersionProblem problem) {
     const std::string prefix = "DOWNLOAD_URL_PREFIX " + quoted(release::DOWNLOAD_URL_PREFIX);
     const std::string suffix = "DOWNLOAD_URL_SUFFIX " + quoted(release::DOWNLOAD_URL_SUFFIX);
     switch (problem) {
+        case VersionProblem::NoPageText: return "the page text is empty";
         case VersionProblem::NoDownload1: return "download 1 is empty";
         case VersionProblem::NoPrefix:
             return "download 1 does not contain " + prefix + " (followed by the version and " + suffix + ")";
@@ -368,21 +349,6 @@ std::string whyVersionEmpty(release::VersionProblem problem) {
         case VersionProblem::None: break;
     }
     return "";
-}
-
-// Plain http to a host off this machine; loopback addresses (test and demo
-// pages) never cross a network. Letters in any case, as the shell check takes them.
-bool isPlainHttpOffLoopback(std::string_view address) {
-    std::string lower(address);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (!lower.starts_with("http://")) return false;
-    const std::string_view rest = std::string_view(lower).substr(7);
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (authority == "[::1]" || authority.starts_with("[::1]:")) return false;
-    const std::string_view host = authority.substr(0, authority.find(':'));
-    if (host == "localhost") return false;
-    return !(host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos);
 }
 
 // Why the updater's shell check refuses an address, as platform::checkAddress reports it.
@@ -405,14 +371,19 @@ std::string whyNotOpenable(std::string_view address, const platform::AddressChec
     return "";
 }
 
-void printReport(const Source& source, std::string_view body, const ReleaseInfo& info,
-                 const release::ExtractionTrace& trace, const platform::HttpOutcome* fetch) {
-    std::printf("source:         %s (%s bytes)\n", source.name.c_str(), std::to_string(body.size()).c_str());
-    if (fetch != nullptr) std::printf("fetch:          %s\n", fetchReport(*fetch, platform::HttpLimits{}).c_str());
+struct Fetch {
+    platform::HttpLimits limits;
+    platform::HttpOutcome outcome;
+};
+
+void printReport(const Source& source, std::size_t bodySize, const ReleaseInfo& info,
+                 const release::ExtractionTrace& trace, const Fetch* fetch) {
+    std::printf("source:         %s (%s bytes)\n", source.name.c_str(), std::to_string(bodySize).c_str());
+    if (fetch != nullptr) std::printf("fetch:          %s\n", fetchReport(fetch->outcome, fetch->limits).c_str());
     const release::PageTrace& page = trace.page;
     if (page.problem != release::PageProblem::None)
         std::printf("page text:      (empty) %s\n",
-                    whyPageEmpty(source, body, page, fetch ? *fetch : platform::HttpOutcome{}).c_str());
+                    whyPageEmpty(source, page, fetch ? fetch->outcome : platform::HttpOutcome{}).c_str());
     else
         std::printf("page text:      %s bytes of GB18030\n", std::to_string(info.pageText.size()).c_str());
     if (page.problem == release::PageProblem::None && page.zeroByte != std::string_view::npos)
@@ -425,14 +396,11 @@ void printReport(const Source& source, std::string_view body, const ReleaseInfo&
         if (!value.empty())
             std::printf("%-15s %s\n", labelled.c_str(), shown(value).c_str());
         else
-            std::printf("%-15s (empty) %s\n", labelled.c_str(),
-                        page.problem == release::PageProblem::None ? whyEmpty.c_str() : "the page text is empty");
+            std::printf("%-15s (empty) %s\n", labelled.c_str(), whyEmpty.c_str());
     };
     printValue("latest version", info.latestVersion, whyVersionEmpty(trace.version));
-    printValue("download 1", info.download1Url,
-               whyLinkEmpty(trace.link1, page.lfLineEndsOnly, release::LINK1_MARKER, "link1"));
-    printValue("download 2", info.download2Url,
-               whyLinkEmpty(trace.link2, page.lfLineEndsOnly, release::LINK2_MARKER, "link2"));
+    printValue("download 1", info.download1Url, whyLinkEmpty(trace.link1, page.lfLineEndsOnly, release::LINK1_MARKER));
+    printValue("download 2", info.download2Url, whyLinkEmpty(trace.link2, page.lfLineEndsOnly, release::LINK2_MARKER));
 
     const struct {
         const char* label;
@@ -447,11 +415,11 @@ void printReport(const Source& source, std::string_view body, const ReleaseInfo&
         if (check.problem != platform::AddressProblem::None)
             std::printf("warning: the updater would not open %s: %s\n", link.label,
                         whyNotOpenable(link.url, check).c_str());
-        if (isPlainHttpOffLoopback(link.url))
+        if (platform::isPlainHttpOffLoopback(link.url))
             std::printf("warning: %s is plain http: anyone on the network path between the users and that "
                         "server can change the address users are sent to; an https:// address avoids it\n",
                         link.label);
-        if (link.url.find('\n') != std::string::npos)
+        if (link.trace.runsOverLineBreak)
             std::printf("warning: %s runs over a line break: the line of %s probably does not end in "
                         "a double quote, a semicolon and CR LF\n",
                         link.label, quoted(link.marker).c_str());
@@ -464,8 +432,8 @@ void printReport(const Source& source, std::string_view body, const ReleaseInfo&
 }  // namespace
 
 int main(int argc, char** argv) {
-    [[maybe_unused]] const StandardStreams standardStreams{};
-    const std::vector<std::string> args = utf8Arguments(argc, argv);
+    [[maybe_unused]] const platform::ConsoleSession console;
+    const std::vector<std::string> args = platform::utf8Arguments(argc, argv);
 
     const Field* field = nullptr;
     std::optional<std::string> sourceArgument;
@@ -498,11 +466,12 @@ int main(int argc, char** argv) {
 
     const Source source = sourceFrom(sourceArgument);
     std::string body;
-    std::optional<platform::HttpOutcome> fetch;
+    std::optional<Fetch> fetch;
     switch (source.kind) {
         case SourceKind::BuiltIn:
         case SourceKind::Url:
-            body = platform::httpGet(source.name, {}, &fetch.emplace());
+            fetch.emplace();
+            body = platform::httpGet(source.name, fetch->limits, &fetch->outcome);
             break;
         case SourceKind::StandardInput:
             if (!readStream(stdin, body)) {
@@ -526,7 +495,7 @@ int main(int argc, char** argv) {
         const Text& bytes = info.*(field->member);
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     } else {
-        printReport(source, body, info, trace, fetch ? &*fetch : nullptr);
+        printReport(source, body.size(), info, trace, fetch ? &*fetch : nullptr);
     }
     std::fflush(stdout);
     const bool complete = !info.download1Url.empty() && !info.latestVersion.empty() && !info.download2Url.empty();

@@ -17,8 +17,19 @@ namespace {
 
 struct Utf8Scan {
     bool valid = true;        // well-formed UTF-8 (RFC 3629: no overlongs, no surrogates, at most U+10FFFF)
-    bool privateUse = false;  // holds a code point of U+E000..U+F8FF
+    bool sharesCode = false;  // holds a code point whose GB18030 code reads back as another one
 };
+
+// The private-use code points that a GB18030-2005 decoder gives for A6D9..A6F3
+// and fourteen codes of FE51..FEA0: they convert to those codes, which read
+// back as the characters later versions give them (encoding_test's table).
+bool sharesCode(std::uint32_t cp) {
+    if (cp >= 0xE78D && cp <= 0xE796) return true;
+    for (const std::uint32_t c : {0xE816, 0xE817, 0xE818, 0xE81E, 0xE826, 0xE82B, 0xE82C, 0xE831, 0xE832, 0xE83B,
+                                  0xE843, 0xE854, 0xE855, 0xE864})
+        if (cp == c) return true;
+    return false;
+}
 
 // Decodes strictly, independently of iconv.
 Utf8Scan scanUtf8(std::string_view bytes) {
@@ -61,7 +72,7 @@ Utf8Scan scanUtf8(std::string_view bytes) {
             scan.valid = false;
             return scan;
         }
-        if (cp >= 0xE000 && cp <= 0xF8FF) scan.privateUse = true;
+        if (sharesCode(cp)) scan.sharesCode = true;
         i += n;
     }
     return scan;
@@ -88,11 +99,11 @@ void checkPageText(std::string_view body, const std::string& pageText) {
     }
     const std::string upToZero = reference::bytesToText(body);
     if (isAscii(body)) FUZZ_CHECK(pageText == upToZero);  // GB18030 keeps ASCII as it is
-    // glibc's GB18030 table leaves a few private-use code points unmapped, so a
-    // body with private-use characters may fail to convert (and then yields nothing).
-    if (scan.privateUse && pageText.empty()) return;
-    // Converting back gives the body up to its first zero byte: nothing lost, nothing added.
-    FUZZ_CHECK(platform::gb18030ToUtf8(pageText) == upToZero);
+    // GB18030 has a form for every scalar value: every UTF-8 body converts.
+    FUZZ_CHECK(pageText.empty() == upToZero.empty());
+    // Converting back gives the body up to its first zero byte: nothing lost,
+    // nothing added, but for the code points that share a code with another.
+    if (!scan.sharesCode) FUZZ_CHECK(platform::gb18030ToUtf8(pageText) == upToZero);
 }
 
 void checkLink(const std::string& pageText, std::string_view marker, const std::string& raw, const std::string& url) {

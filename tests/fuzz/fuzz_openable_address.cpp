@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Where iconv takes the address, the reference counts what Windows gets.
     const platform::Conversion utf16 = platform::convertEncoding(address, "GB18030", "UTF-16LE");
-    if (utf16.ok) FUZZ_CHECK(utf16.bytes.size() / 2 == utf16Units(address));
+    if (utf16.ok()) FUZZ_CHECK(utf16.bytes.size() / 2 == utf16Units(address));
     if (passes) {
         const bool http = startsWithFolded(address, "http://") && address.size() > 7;
         const bool https = startsWithFolded(address, "https://") && address.size() > 8;

@@ -196,6 +196,14 @@ class ReleaseCheckTest(unittest.TestCase):
             self.assertEqual(request["request_line"], "GET /p/download-orvelline-2016-chn HTTP/1.0")
             self.assertIn(["User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"], request["headers"])
 
+    def test_web_scheme_in_any_case(self):
+        # An address as the updater's shell check takes one: the scheme's letters in any case.
+        with ReleaseServer(self.good_file) as server:
+            address = server.url().replace("http://", "HTTP://", 1)
+            code, out, err = run(["--field", "latestVersion", address])
+            self.assertEqual((code, out, err), (0, b"7.14", b""))
+            self.assertEqual(len(server.requests()), 1)
+
     def test_http_source_refused(self):
         sock, port = closed_port()
         with sock:
@@ -351,6 +359,20 @@ class ReleaseCheckTest(unittest.TestCase):
                 self.assertEqual(err, b"")
                 code, out, _ = run(["--field", field, path])
                 self.assertEqual((code, out), (1, value))
+
+    def test_private_use_characters_read_as_any_other(self):
+        # What a GB18030-2005 decoder leaves in text (from A6D9..A6F3 and FE51..FEA0) is valid
+        # UTF-8: every build converts it, and nothing in the report speaks of a bad sequence.
+        private_use = "".join(map(chr, [*range(0xE78D, 0xE797), 0xE816, 0xE817, 0xE818, 0xE81E, 0xE826, 0xE82B,
+                                        0xE82C, 0xE831, 0xE832, 0xE83B, 0xE843, 0xE854, 0xE855, 0xE864]))
+        body = private_use.encode() + b" " + self.pages.good
+        path = self.pages.write("private-use.html", body)
+        code, out, err = run([path])
+        self.assertEqual((code, err), (0, b""), out)
+        self.assertNotIn("not UTF-8", out.decode())
+        self.assertIn("latest version: 7.14\n", out.decode())
+        code, out, _ = run(["--field", "pageText", path])
+        self.assertEqual((code, out), (0, body.decode().encode("gb18030")))
 
     def test_warns_about_addresses_the_updater_would_not_open(self):
         longest = b"http://mirror.example/" + b"a" * (2082 - 22)  # the most Windows takes

@@ -2,6 +2,7 @@
 // that isOpenableAddress and openAddress follow it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -87,7 +88,7 @@ TEST_P(AddressCheckTest, ReportsTheFirstProblemAndOpensOnlyWithoutOne) {
 TEST_P(AddressCheckTest, LengthIsCountedAsWindowsCountsIt) {
     const AddressCase& c = GetParam();
     const platform::Conversion utf16 = platform::convertEncoding(c.address, "GB18030", "UTF-16LE");
-    ASSERT_TRUE(utf16.ok || c.address.empty());
+    ASSERT_TRUE(utf16.ok() || c.address.empty());
     const bool tooLong = utf16.bytes.size() / 2 > platform::MAX_ADDRESS_UNITS;
     if (c.problem == AddressProblem::None || c.problem == AddressProblem::TooLong) {
         EXPECT_EQ(c.problem == AddressProblem::TooLong, tooLong);
@@ -96,5 +97,21 @@ TEST_P(AddressCheckTest, LengthIsCountedAsWindowsCountsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Addresses, AddressCheckTest, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<AddressCase>& info) { return info.param.name; });
+
+// The plain-http rule, on the table that the configure-time rule is run over
+// too (plain_http_check.cmake): the two must answer alike.
+TEST(PlainHttpOffLoopback, AnswersAsTheTable) {
+    std::ifstream table(TESSMOOR_PLAIN_HTTP_TABLE);
+    ASSERT_TRUE(table) << TESSMOOR_PLAIN_HTTP_TABLE;
+    int rows = 0;
+    for (std::string line; std::getline(table, line);) {
+        const bool plain = line.starts_with("plain ");
+        if (!plain && !line.starts_with("quiet ")) continue;
+        ++rows;
+        const std::string address = line.substr(6);
+        EXPECT_EQ(platform::isPlainHttpOffLoopback(address), plain) << address;
+    }
+    EXPECT_GT(rows, 0);
+}
 
 }  // namespace

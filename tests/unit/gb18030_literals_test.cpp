@@ -50,7 +50,7 @@ class Gb18030LiteralTest : public testing::TestWithParam<Literal> {};
 TEST_P(Gb18030LiteralTest, ConvertsBackToItsUtf8Text) {
     const Literal& literal = GetParam();
     const platform::Conversion back = platform::convertEncoding(literal.gb18030, "GB18030", "UTF-8");
-    ASSERT_TRUE(back.ok) << "not valid GB18030 at byte " << back.errorOffset;
+    ASSERT_TRUE(back.ok()) << "not valid GB18030 at byte " << back.failure.offset;
     EXPECT_EQ(back.bytes, literal.utf8);
 }
 

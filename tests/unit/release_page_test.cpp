@@ -35,7 +35,7 @@ std::string raw2(const std::string& value) { return MARKER2 + value + SENTINEL; 
 
 std::string gb(const std::string& utf8) {
     const platform::Conversion c = platform::convertEncoding(utf8, "UTF-8", "GB18030");
-    EXPECT_TRUE(c.ok) << "test data is not UTF-8";
+    EXPECT_TRUE(c.ok()) << "test data is not UTF-8";
     return c.bytes;
 }
 
@@ -117,19 +117,26 @@ std::vector<PageCase> pageCases() {
         std::string body = page(line1(FIRST_URL), line2(MIRROR_URL));
         body.insert(body.find("<body>"), 1, '\xFF');
         add("OneInvalidUtf8ByteLeavesAllEmpty", body, "", SENTINEL, SENTINEL, "", "", "",
-            {PageProblem::NotUtf8, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoDownload1});
+            {PageProblem::NotConverted, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoPageText});
     }
     {
         std::string body = page(line1(FIRST_URL), line2(MIRROR_URL));
         body.insert(body.find("var link1"), "\xC3\x28");  // a lead byte with an ASCII byte after it
         add("BrokenTwoByteSequenceLeavesAllEmpty", body, "", SENTINEL, SENTINEL, "", "", "",
-            {PageProblem::NotUtf8, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoDownload1});
+            {PageProblem::NotConverted, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoPageText});
     }
     {
         std::string body = page(line1(FIRST_URL), line2(MIRROR_URL));
         body += "\xE4\xB8";  // the first two bytes of "中"
         add("IncompleteSequenceAtEndLeavesAllEmpty", body, "", SENTINEL, SENTINEL, "", "", "",
-            {PageProblem::EndsInsideSequence, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoDownload1});
+            {PageProblem::NotConverted, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoPageText});
+    }
+    {
+        // Private-use characters that a GB18030-2005 decoder leaves in text
+        // (from A6D9 and FE51): valid UTF-8, so the page reads as any other.
+        const std::string body = page(line1(FIRST_URL), line2(MIRROR_URL)) + "<!-- \uE78D\uE816\uE864 -->\r\n";
+        add("PrivateUseCharactersConvert", body, gb(body), raw1(FIRST_URL), raw2(MIRROR_URL), FIRST_URL, "7.14",
+            MIRROR_URL, {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::None});
     }
     {
         std::string body = page(line1(FIRST_URL), line2(MIRROR_URL));
@@ -201,7 +208,7 @@ std::vector<PageCase> pageCases() {
             {PageProblem::None, LinkProblem::NoMarker, LinkProblem::None, VersionProblem::NoDownload1});
     }
     add("EmptyBodyLeavesAllEmpty", "", "", SENTINEL, SENTINEL, "", "", "",
-            {PageProblem::NoBody, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoDownload1});
+            {PageProblem::NoBody, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoPageText});
     return cases;
 }
 
@@ -243,11 +250,13 @@ TEST_P(ExtractReleaseInfoTest, TraceExplainsEveryEmptyValue) {
 INSTANTIATE_TEST_SUITE_P(Pages, ExtractReleaseInfoTest, testing::ValuesIn(pageCases()),
                          [](const testing::TestParamInfo<PageCase>& info) { return info.param.name; });
 
-// What the trace tells a page's maintainer beyond the problem: where the body
-// stopped converting or holds a zero byte, and the near misses of link1.
+// What the trace tells a page's maintainer beyond the problem: why and where the
+// body stopped converting (the converter's own report) or holds a zero byte,
+// and the near misses of link1.
 struct TraceDetailCase {
     const char* name;
     std::string body;
+    platform::ConversionProblem conversion;
     std::size_t badOffset;
     std::size_t zeroByte;
     bool lfLineEndsOnly;
@@ -261,28 +270,33 @@ TEST(ExtractionTrace, NamesOffsetsAndNearMisses) {
     const std::string good = page(line1(FIRST_URL), line2(MIRROR_URL));
     const std::size_t at = good.find("<body>");
     const std::size_t npos = std::string::npos;
+    using platform::ConversionProblem;
+    const ConversionProblem none = ConversionProblem::None;
     const TraceDetailCase cases[] = {
-        {"Good", good, 0, npos, false, false, false, false, false},
-        {"InvalidByte", good.substr(0, at) + "\xFF" + good.substr(at), at, npos, false, false, false, false, false},
-        {"CutSequence", good + "\xE4\xB8", good.size(), npos, false, false, false, false, false},
-        {"ZeroByte", good.substr(0, at) + std::string(1, '\0') + good.substr(at), 0, at, false, false, false, false,
-         false},
-        {"LfPage", page(line1(FIRST_URL), line2(MIRROR_URL), "\n"), 0, npos, true, false, false, true, false},
-        {"FirstLineEndsInLf", page(line1(FIRST_URL) + "\n", line2(MIRROR_URL)) + "x", 0, npos, false, false, false,
+        {"Good", good, none, 0, npos, false, false, false, false, false},
+        {"InvalidByte", good.substr(0, at) + "\xFF" + good.substr(at), ConversionProblem::InvalidSequence, at, npos,
+         false, false, false, false, false},
+        {"CutSequence", good + "\xE4\xB8", ConversionProblem::IncompleteSequence, good.size(), npos, false, false,
+         false, false, false},
+        {"ZeroByte", good.substr(0, at) + std::string(1, '\0') + good.substr(at), none, 0, at, false, false, false,
          false, false},
-        {"OtherCase", page("VAR LINK1 = \"" + FIRST_URL + "\";", line2(MIRROR_URL)), 0, npos, false, true, false,
+        {"LfPage", page(line1(FIRST_URL), line2(MIRROR_URL), "\n"), none, 0, npos, true, false, false, true, false},
+        {"FirstLineEndsInLf", page(line1(FIRST_URL) + "\n", line2(MIRROR_URL)) + "x", none, 0, npos, false, false,
+         false, false, false},
+        {"OtherCase", page("VAR LINK1 = \"" + FIRST_URL + "\";", line2(MIRROR_URL)), none, 0, npos, false, true,
+         false, false, false},
+        {"NameOnly", page("var link1 =\"" + FIRST_URL + "\";", line2(MIRROR_URL)), none, 0, npos, false, false, true,
          false, false},
-        {"NameOnly", page("var link1 =\"" + FIRST_URL + "\";", line2(MIRROR_URL)), 0, npos, false, false, true, false,
-         false},
-        {"SentinelInValue", page(line1(PREFIX + "7.14后文本" + SUFFIX), line2(MIRROR_URL)), 0, npos, false, false,
-         false, false, true},
+        {"SentinelInValue", page(line1(PREFIX + "7.14后文本" + SUFFIX), line2(MIRROR_URL)), none, 0, npos, false,
+         false, false, false, true},
     };
     for (const TraceDetailCase& c : cases) {
         SCOPED_TRACE(c.name);
         ReleaseInfo info;
         ExtractionTrace trace;
         extractReleaseInfo(c.body, info, &trace);
-        EXPECT_EQ(trace.page.badOffset, c.badOffset);
+        EXPECT_EQ(trace.page.conversion.problem, c.conversion);
+        EXPECT_EQ(trace.page.conversion.offset, c.badOffset);
         EXPECT_EQ(trace.page.zeroByte, c.zeroByte);
         EXPECT_EQ(trace.page.lfLineEndsOnly, c.lfLineEndsOnly);
         EXPECT_EQ(trace.link1.markerInOtherCase, c.markerInOtherCase);

@@ -215,8 +215,10 @@ const std::vector<BytesCase> BYTES_CASES = {
 
 class BytesToTextTest : public testing::TestWithParam<BytesCase> {};
 
+// Both forms: from a view, and taking over a buffer (the converted page).
 TEST_P(BytesToTextTest, Text) {
-    EXPECT_EQ(bytesToText(GetParam().bytes), GetParam().expected);
+    EXPECT_EQ(bytesToText(std::string_view(GetParam().bytes)), GetParam().expected);
+    EXPECT_EQ(bytesToText(std::string(GetParam().bytes)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BytesToTextTest, testing::ValuesIn(BYTES_CASES), caseName<BytesCase>);

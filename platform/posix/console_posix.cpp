@@ -1,0 +1,17 @@
+#include "platform/console.h"
+
+#include <cstdio>
+
+namespace platform {
+
+// Streams carry bytes already, and the terminal decides how to show them.
+ConsoleSession::ConsoleSession() = default;
+
+ConsoleSession::~ConsoleSession() { std::fflush(stdout); }
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+// File names are bytes here; taken as they are.
+std::filesystem::path pathFromArgument(const std::string& argument) { return argument; }
+
+}  // namespace platform
