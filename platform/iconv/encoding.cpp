@@ -1,7 +1,10 @@
 #include "platform/encoding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>  // GNU libiconv's: libiconv_open, iconvctl and its fallbacks
 
 #include "platform/large_buffer.h"
@@ -96,6 +99,37 @@ std::size_t offsetOfFirstUnmapped(std::string_view input, const char* fromCode, 
     return at;
 }
 
+bool sameEncodingName(const char* a, std::string_view b) {
+    const std::size_t length = std::strlen(a);
+    return length == b.size() && std::equal(a, a + length, b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// From UTF-8 every byte below 0x80 is a whole character, and GB18030 and UTF-8
+// write those characters as the same byte: such runs are copied, and only what
+// lies between them goes through the converter, a character at a time. A page
+// is mostly ASCII markup; this is most of what keeps reading it as quick as
+// the C library's own converter.
+bool asciiPassesThrough(const char* fromCode, const char* toCode) {
+    return sameEncodingName(fromCode, "UTF-8") &&
+           (sameEncodingName(toCode, "GB18030") || sameEncodingName(toCode, "UTF-8"));
+}
+
+// The first byte at or after `from` that is (ascii) or is not (!ascii) below 0x80.
+std::size_t findRunEnd(std::string_view text, std::size_t from, bool ascii) {
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    std::size_t at = from;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t high = word & highBits;
+        if (ascii ? high != 0 : high != highBits) break;
+    }
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) < 0x80) == ascii) ++at;
+    return at;
+}
+
 }  // namespace
 
 Conversion convertEncoding(std::string_view input, const char* fromCode, const char* toCode) {
@@ -112,32 +146,61 @@ Conversion convertEncoding(std::string_view input, const char* fromCode, const c
     // (ASCII, and Chinese from UTF-8 to GB18030), and grown when it is longer.
     std::string out = largeBuffer(input.size() + 16);
     std::size_t written = 0;
-    const char* in = input.data();
-    std::size_t inLeft = input.size();
-    for (bool flushing = false;;) {
-        char* outPtr = out.data() + written;
-        std::size_t outLeft = out.size() - written;
-        const std::size_t rc = flushing ? iconv(converter.get(), nullptr, nullptr, &outPtr, &outLeft)
-                                        : iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
-        const int error = errno;
-        written = static_cast<std::size_t>(outPtr - out.data());
-        if (rc != static_cast<std::size_t>(-1)) {
-            if (flushing) break;
-            flushing = true;  // emit any shift state the target needs
-            continue;
+    const auto grow = [&](std::size_t inLeft) { out.resize(out.size() + 2 * inLeft + 16); };
+
+    // Converts input[begin, end) onto the output; false when the converter
+    // stopped (the reason is then in faults or result.failure).
+    const auto convert = [&](std::size_t begin, std::size_t end) {
+        const char* in = input.data() + begin;
+        std::size_t inLeft = end - begin;
+        for (;;) {
+            char* outPtr = out.data() + written;
+            std::size_t outLeft = out.size() - written;
+            const std::size_t rc = iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
+            const int error = errno;
+            written = static_cast<std::size_t>(outPtr - out.data());
+            if (rc != static_cast<std::size_t>(-1)) return faults.problem == ConversionProblem::None;
+            if (error == E2BIG) {
+                grow(inLeft);
+                continue;
+            }
+            // With the fallbacks in place only an input that ends inside a
+            // sequence gets here; a sequence cut short by the end of a run of
+            // non-ASCII bytes is cut by an ASCII byte: invalid, not incomplete.
+            const std::size_t offset = static_cast<std::size_t>(in - input.data());
+            if (faults.problem == ConversionProblem::None)
+                result.failure = failureAt(input,
+                                           error == EINVAL && end == input.size()
+                                               ? ConversionProblem::IncompleteSequence
+                                               : ConversionProblem::InvalidSequence,
+                                           offset);
+            return false;
         }
-        if (error == E2BIG) {
-            out.resize(out.size() + 2 * inLeft + 16);  // room for the rest at twice its size
-            continue;
+    };
+
+    bool converted = true;
+    if (asciiPassesThrough(fromCode, toCode)) {
+        for (std::size_t at = 0; converted && at < input.size();) {
+            const std::size_t asciiEnd = findRunEnd(input, at, true);
+            if (out.size() - written < asciiEnd - at) grow(input.size() - at);
+            std::memcpy(out.data() + written, input.data() + at, asciiEnd - at);
+            written += asciiEnd - at;
+            if (asciiEnd == input.size()) break;
+            at = findRunEnd(input, asciiEnd, false);
+            converted = convert(asciiEnd, at);
         }
-        // Only an input that ends inside a sequence gets here with the
-        // fallbacks in place; an invalid sequence they did not see is still one.
-        const std::size_t offset = static_cast<std::size_t>(in - input.data());
-        if (faults.problem == ConversionProblem::None)
-            result.failure = failureAt(input, error == EINVAL ? ConversionProblem::IncompleteSequence
-                                                              : ConversionProblem::InvalidSequence,
-                                       offset);
-        break;
+    } else {
+        converted = convert(0, input.size());
+    }
+    if (converted) {  // emit any shift state the target needs
+        for (;;) {
+            char* outPtr = out.data() + written;
+            std::size_t outLeft = out.size() - written;
+            const std::size_t rc = iconv(converter.get(), nullptr, nullptr, &outPtr, &outLeft);
+            written = static_cast<std::size_t>(outPtr - out.data());
+            if (rc != static_cast<std::size_t>(-1) || errno != E2BIG) break;
+            grow(16);
+        }
     }
 
     switch (faults.problem) {

@@ -71,6 +71,21 @@ TEST_P(ConversionFailureTest, SaysWhyAndWhere) {
 INSTANTIATE_TEST_SUITE_P(Cases, ConversionFailureTest, testing::ValuesIn(FAILURE_CASES),
                          [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// Runs of ASCII of every length around the eight bytes scanned at a time,
+// between Chinese and other characters, and back.
+TEST(MixedText, ConvertsToGb18030AndBack) {
+    std::string utf8;
+    std::string gb18030;
+    for (std::size_t run = 0; run <= 20; ++run) {
+        utf8 += std::string(run, 'a') + "\xE4\xB8\xAD\xE6\x96\x87" + std::string(run % 9, '<') + "\xC3\xA9\xE2\x82\xAC";
+        gb18030 += std::string(run, 'a') + "\xD6\xD0\xCE\xC4" + std::string(run % 9, '<') + "\xA8\xA6\xA2\xE3";
+    }
+    utf8 += "\xF0\x9F\x98\x80 end";  // beyond the BMP: four bytes in both
+    gb18030 += "\x94\x39\xFC\x36 end";
+    EXPECT_EQ(utf8ToGb18030(utf8), gb18030);
+    EXPECT_EQ(gb18030ToUtf8(gb18030), utf8);
+}
+
 // ------------------------------------------------- every scalar value, both ways
 
 std::string utf8Of(char32_t c) {
