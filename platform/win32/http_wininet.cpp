@@ -351,4 +351,7 @@ std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome*
     return fetch->await(deadline, outcome);
 }
 
+// WinINet is a system library, loaded with the program: nothing to prepare.
+void prepareHttp() {}
+
 }  // namespace platform
