@@ -61,8 +61,9 @@ struct Window {
     std::vector<Control> controls;
 };
 
-// The interface has no window handle, so the window is the backend's own.
-// Null while there is none; touched on the interface thread only.
+// gui.h hands out no window handle: the backend keeps its one window here,
+// null while there is none. Only the interface thread touches it; other
+// threads reach that thread through the main-loop source below.
 Window* mainWindow = nullptr;
 
 std::string utf8(std::string_view gb18030) { return gb18030ToUtf8(gb18030); }

@@ -21,10 +21,9 @@ constexpr UINT WM_DPICHANGED_MESSAGE = 0x02E0;  // WM_DPICHANGED, newer than the
 constexpr int FIRST_CONTROL_ID = 100;
 constexpr int BASE_DPI = 96;
 
-// The interface has no window handle, so the window is the backend's own.
-// Null while there is none. Atomic because waking the interface thread posts
-// to it from other threads; an atomic is trivially destructible, so a fade
-// thread still running while the process exits never meets a destroyed object.
+// The one window, null while there is none. Other threads post to it to wake
+// the interface thread, hence atomic; trivially destructible, so a fade thread
+// still running while the process exits never meets a destroyed object.
 std::atomic<HWND> mainWindow{nullptr};
 
 struct GdiObjectDeleter {
