@@ -77,4 +77,24 @@ void setWindowOpacity(int alpha);
 // returns exitCode. Returns at once. Only the first call counts.
 void endProgram(int exitCode);
 
+namespace detail {
+// What a backend provides. The shared front (gui.cpp) keeps the rules above
+// and the state other threads touch; a backend applies, wakes and runs.
+
+// Starts the platform and does what runWindow says, up to the end of the loop.
+// False when the platform or the window could not be made.
+bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events);
+// Any thread: makes the interface thread call doCrossThreadWork soon. May do
+// nothing while there is no window.
+void wakeInterfaceThread();
+// Interface thread: shows the window at this opacity, if there is one.
+void applyOpacity(std::uint8_t alpha);
+// Interface thread: ends the loop of runWindowLoop.
+void leaveLoop();
+
+// What the front provides to a backend, on the interface thread.
+bool crossThreadWorkPending();  // whether doCrossThreadWork has anything to do
+void doCrossThreadWork();       // applies the newest opacity, then ends the loop if endProgram was called
+}  // namespace detail
+
 }  // namespace platform

@@ -11,6 +11,12 @@ namespace platform {
 // one per 4 KiB, can cost more than filling it (tens of milliseconds on a
 // virtual machine); with huge pages they are a handful. Below the size of a
 // huge page it is an ordinary string.
-std::string largeBuffer(std::size_t size);
+#ifdef _WIN32
+// Windows' large pages need a privilege that users do not have: always an
+// ordinary string.
+inline std::string largeBuffer(std::size_t size) { return std::string(size, '\0'); }
+#else
+std::string largeBuffer(std::size_t size);  // posix/large_buffer.cpp
+#endif
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 // transparent labels (GtkLabel draws no background of its own) and GtkButtons.
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,22 +61,16 @@ struct Window {
     std::vector<Control> controls;
 };
 
-// The interface has no window handle, so these are the backend's own.
-// g_window is touched on the interface thread only; the atomics are all that
-// other threads touch, and they are trivially destructible, so a fade thread
-// still running while the process exits never meets a destroyed object.
-Window* g_window = nullptr;
-std::atomic<int> g_newestAlpha{255};
-std::atomic<bool> g_alphaPending{false};
-std::atomic<bool> g_endClaimed{false};  // the first endProgram decides the exit code
-std::atomic<int> g_exitCode{0};
-std::atomic<bool> g_ending{false};  // set after g_exitCode holds the code
+// gui.h hands out no window handle: the backend keeps its one window here,
+// null while there is none. Only the interface thread touches it; other
+// threads reach that thread through the main-loop source below.
+Window* mainWindow = nullptr;
 
 std::string utf8(std::string_view gb18030) { return gb18030ToUtf8(gb18030); }
 
 Control* findControl(std::string_view name) {
-    if (!g_window) return nullptr;
-    for (Control& control : g_window->controls)
+    if (!mainWindow) return nullptr;
+    for (Control& control : mainWindow->controls)
         if (control.name == name) return &control;
     return nullptr;
 }
@@ -178,7 +171,7 @@ void placeControlsExactly(GtkWidget*, GdkRectangle* area, gpointer data) {
 
 void onClicked(GtkButton*, gpointer data) {
     const auto* control = static_cast<const Control*>(data);
-    if (g_window && g_window->events->clicked) g_window->events->clicked(control->name);
+    if (mainWindow && mainWindow->events->clicked) mainWindow->events->clicked(control->name);
 }
 
 gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
@@ -189,38 +182,34 @@ gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 // Other threads reach the interface thread through one main-loop source that
-// the window owns: they store into the atomics and wake the loop, which
+// the window owns: the front stores what they ask for and wakes the loop, which
 // allocates nothing. (A GSource made on a fade thread and freed on this one
 // would be synchronised only inside GLib, where ThreadSanitizer cannot see it.)
-bool crossThreadWork() { return g_alphaPending.load() || g_ending.load(); }
-
 gboolean prepareCrossThreadWork(GSource*, gint* timeout) {
     *timeout = -1;
-    return crossThreadWork();
+    return detail::crossThreadWorkPending();
 }
 
-gboolean checkCrossThreadWork(GSource*) { return crossThreadWork(); }
+gboolean checkCrossThreadWork(GSource*) { return detail::crossThreadWorkPending(); }
 
-gboolean doCrossThreadWork(GSource*, GSourceFunc, gpointer) {
-    // Clear the flag before reading: a value stored after the read sets it
-    // again, so the newest value is always applied.
-    if (g_alphaPending.exchange(false) && g_window)
-        gtk_widget_set_opacity(g_window->toplevel.get(), g_newestAlpha.load() / 255.0);
-    if (g_ending.load()) gtk_main_quit();
+gboolean dispatchCrossThreadWork(GSource*, GSourceFunc, gpointer) {
+    detail::doCrossThreadWork();
     return G_SOURCE_CONTINUE;
 }
 
-GSourceFuncs crossThreadWorkFuncs = {prepareCrossThreadWork, checkCrossThreadWork, doCrossThreadWork, nullptr,
+GSourceFuncs crossThreadWorkFuncs = {prepareCrossThreadWork, checkCrossThreadWork, dispatchCrossThreadWork, nullptr,
                                      nullptr, nullptr};
 
 }  // namespace
 
-int runWindow(const WindowSpec& spec, const WindowEvents& events) {
+namespace detail {
+
+bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
     const ProgramFile program = programFile();
     if (program.name) g_set_prgname(program.name.get());
     if (!gtk_init_check(nullptr, nullptr)) {
         g_printerr("cannot open the display\n");
-        return 1;
+        return false;
     }
     useIcon(program);
     const GObjectPtr<GtkCssProvider> buttonStyle{gtk_css_provider_new()};
@@ -258,17 +247,27 @@ int runWindow(const WindowSpec& spec, const WindowEvents& events) {
     const std::unique_ptr<GSource, SourceDestroyer> crossThread{g_source_new(&crossThreadWorkFuncs, sizeof(GSource))};
     g_source_attach(crossThread.get(), nullptr);
 
-    g_window = &window;
+    mainWindow = &window;
     if (events.created) events.created();
     gtk_widget_show(window.toplevel.get());
     gtk_main();
-    g_window = nullptr;
+    mainWindow = nullptr;
     // Off the screen now, after the last opacity was applied, rather than
     // whenever the X connection happens to close.
     window.toplevel.reset();
     gdk_display_flush(gdk_display_get_default());
-    return g_exitCode.load();
+    return true;
 }
+
+void wakeInterfaceThread() { g_main_context_wakeup(nullptr); }
+
+void applyOpacity(std::uint8_t alpha) {
+    if (mainWindow) gtk_widget_set_opacity(mainWindow->toplevel.get(), alpha / 255.0);
+}
+
+void leaveLoop() { gtk_main_quit(); }
+
+}  // namespace detail
 
 void setCaption(std::string_view controlName, std::string_view caption) {
     Control* control = findControl(controlName);
@@ -278,21 +277,6 @@ void setCaption(std::string_view controlName, std::string_view caption) {
         gtk_button_set_label(GTK_BUTTON(control->widget), text.c_str());
     else
         gtk_label_set_text(GTK_LABEL(control->widget), text.c_str());
-}
-
-// The fades call this up to a thousand times a second from their own threads.
-// Only the newest value matters, so it is stored and the interface thread is
-// woken once to apply whatever is newest by then, rather than queueing stale ones.
-void setWindowOpacity(int alpha) {
-    g_newestAlpha.store(alpha < 0 || alpha > 255 ? 255 : alpha);
-    if (!g_alphaPending.exchange(true)) g_main_context_wakeup(nullptr);
-}
-
-void endProgram(int exitCode) {
-    if (g_endClaimed.exchange(true)) return;
-    g_exitCode.store(exitCode);
-    g_ending.store(true);
-    g_main_context_wakeup(nullptr);
 }
 
 }  // namespace platform

@@ -21,16 +21,10 @@ constexpr UINT WM_DPICHANGED_MESSAGE = 0x02E0;  // WM_DPICHANGED, newer than the
 constexpr int FIRST_CONTROL_ID = 100;
 constexpr int BASE_DPI = 96;
 
-// What the Win32 API forces to be shared. mainWindow is null while there is no
-// window. Other threads touch nothing but these atomics and a message posted
-// to the window. Atomics are trivially destructible, so a fade thread still
-// running while the process exits never meets a destroyed object.
+// The one window, null while there is none. Other threads post to it to wake
+// the interface thread, hence atomic; trivially destructible, so a fade thread
+// still running while the process exits never meets a destroyed object.
 std::atomic<HWND> mainWindow{nullptr};
-std::atomic<int> newestAlpha{255};
-std::atomic<bool> alphaPending{false};
-std::atomic<bool> endClaimed{false};  // the first endProgram decides the exit code
-std::atomic<int> exitCode{0};
-std::atomic<bool> ending{false};  // set after exitCode holds the code
 
 struct GdiObjectDeleter {
     void operator()(HGDIOBJ object) const { DeleteObject(object); }
@@ -161,21 +155,6 @@ LRESULT paintLabel(const Control& control, HDC dc) {
     return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
 }
 
-// Posted to the window, not to the thread: the modal loops of moving the
-// window and of its system menu dispatch window messages but drop thread ones.
-void wakeInterfaceThread() {
-    if (HWND window = mainWindow.load()) PostMessageW(window, WM_CROSS_THREAD_WORK, 0, 0);
-}
-
-void doCrossThreadWork(HWND window) {
-    // Clear the flag before reading: a value stored after the read sets it
-    // again, so the newest value is always applied. The opacity comes first,
-    // so that the window shows the last one set before the program ended.
-    if (alphaPending.exchange(false))
-        SetLayeredWindowAttributes(window, 0, static_cast<BYTE>(newestAlpha.load()), LWA_ALPHA);
-    if (ending.load()) DestroyWindow(window);
-}
-
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -203,7 +182,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             if (!state->events.closeRequested || state->events.closeRequested()) endProgram(0);
             return 0;  // the window goes when the loop ends, not before
         case WM_CROSS_THREAD_WORK:
-            doCrossThreadWork(window);
+            detail::doCrossThreadWork();
             return 0;
         case WM_DPICHANGED_MESSAGE: {
             // Laid out again at the new DPI rather than stretched, so text stays crisp.
@@ -264,18 +243,19 @@ HWND createWindow(WindowState& state) {
 
 }  // namespace
 
-int runWindow(const WindowSpec& definition, const WindowEvents& events) {
+namespace detail {
+
+bool runWindowLoop(const WindowSpec& definition, const WindowEvents& events) {
     const ComApartment com;  // the shell's open action may use COM
     INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&commonControls);
 
     WindowState state{definition, events, {}, {}, BASE_DPI};
-    if (!registerWindowClass()) return 1;
+    if (!registerWindowClass()) return false;
     HWND window = createWindow(state);
-    if (!window) return 1;
-    alphaPending.store(false);  // an opacity set while there was no window does nothing
+    if (!window) return false;
     mainWindow.store(window);
-    // An endProgram that came before the window found nothing to post to.
+    // Whatever other threads asked for before the window found nothing to post to.
     PostMessageW(window, WM_CROSS_THREAD_WORK, 0, 0);
 
     if (events.created) events.created();
@@ -290,8 +270,24 @@ int runWindow(const WindowSpec& definition, const WindowEvents& events) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return exitCode.load();
+    return true;
 }
+
+// Posted to the window, not to the thread: the modal loops of moving the
+// window and of its system menu dispatch window messages but drop thread ones.
+void wakeInterfaceThread() {
+    if (HWND window = mainWindow.load()) PostMessageW(window, WM_CROSS_THREAD_WORK, 0, 0);
+}
+
+void applyOpacity(std::uint8_t alpha) {
+    if (HWND window = mainWindow.load()) SetLayeredWindowAttributes(window, 0, alpha, LWA_ALPHA);
+}
+
+void leaveLoop() {
+    if (HWND window = mainWindow.load()) DestroyWindow(window);
+}
+
+}  // namespace detail
 
 void setCaption(std::string_view controlName, std::string_view caption) {
     HWND window = mainWindow.load();
@@ -307,21 +303,6 @@ void setCaption(std::string_view controlName, std::string_view caption) {
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&area), 2);
         RedrawWindow(window, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
-}
-
-// The fades call this up to a thousand times a second from their own threads.
-// Only the newest value matters, so it is stored and the interface thread is
-// woken once to apply whatever is newest by then, rather than queueing stale ones.
-void setWindowOpacity(int alpha) {
-    newestAlpha.store(alpha < 0 || alpha > 255 ? 255 : alpha);
-    if (!alphaPending.exchange(true)) wakeInterfaceThread();
-}
-
-void endProgram(int code) {
-    if (endClaimed.exchange(true)) return;
-    exitCode.store(code);
-    ending.store(true);
-    wakeInterfaceThread();
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/http.h"
@@ -57,8 +58,8 @@ bool crack(const std::wstring& url, Target& target, bool& otherScheme) {
     return true;
 }
 
-DWORD millisecondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+DWORD millisecondsLeft(Clock::time_point deadline, Clock::time_point now = Clock::now()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     return left > 0 ? static_cast<DWORD>(left) : 0;
 }
 
@@ -75,6 +76,77 @@ void limitWaits(HINTERNET request, Clock::time_point deadline, const HttpLimits&
     setTimeout(request, INTERNET_OPTION_SEND_TIMEOUT, left);
 }
 
+// Where the thread that talks to WinINet stopped, as a fact; outcomeOf alone
+// decides from it how the request ended.
+enum class Stop {
+    BodyEnded,              // WinINet reports the end of the body
+    BodyShort,              // ... with fewer bytes than Content-Length announced
+    OutOfTime,              // the deadline came first
+    OverCap,                // the body grew past the cap (and was dropped)
+    TooManyRedirects,       // a redirect past the limit
+    RedirectToOtherScheme,  // a redirect to neither http nor https
+    NotPrepared,            // the session, the address or the connection failed
+    NoRequest,              // no request handle: WinINet refused one, or the deadline had passed
+    SendFailed,             // sending the request, or waiting for its answer, failed
+    WaitFailed,             // waiting for more of the body failed
+    ReadFailed,             // reading bytes WinINet said were there failed
+};
+
+struct Stopped {
+    Stop stop = Stop::OutOfTime;
+    DWORD error = 0;  // WinINet's, when one of its calls failed
+    Clock::time_point at = Clock::now();
+};
+
+// How a failed call ended the request, by WinINet's error.
+HttpEnd endOfError(DWORD error) {
+    switch (error) {
+        case ERROR_INTERNET_TIMEOUT: return HttpEnd::ConnectTimedOut;
+        case ERROR_INTERNET_CANNOT_CONNECT: return HttpEnd::Unreachable;
+        case ERROR_INTERNET_NAME_NOT_RESOLVED: return HttpEnd::HostNotFound;
+        case ERROR_INTERNET_CONNECTION_ABORTED:
+        case ERROR_INTERNET_CONNECTION_RESET:
+        case ERROR_HTTP_INVALID_SERVER_RESPONSE: return HttpEnd::CutShort;
+        case ERROR_INTERNET_INVALID_CA:
+        case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+        case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+        case ERROR_INTERNET_SEC_CERT_ERRORS:
+        case ERROR_INTERNET_SEC_CERT_NO_REV:
+        case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+        case ERROR_INTERNET_SEC_CERT_REVOKED:
+        case ERROR_INTERNET_SEC_INVALID_CERT: return HttpEnd::CertificateNotTrusted;
+        default: return HttpEnd::Failed;
+    }
+}
+
+// How the request ended: decided here and nowhere else. status is that of the
+// latest answer.
+HttpOutcome outcomeOf(const Stopped& stopped, DWORD status, Clock::time_point deadline) {
+    // Every wait is limited to the time left, so a wait cut short near the
+    // deadline was cut short by it, however WinINet names it; the margin covers
+    // a timer that fires a tick early.
+    const DWORD left = millisecondsLeft(deadline, stopped.at);
+    const bool late = left <= 50;
+    HttpEnd end = HttpEnd::Failed;
+    switch (stopped.stop) {
+        case Stop::BodyEnded: end = HttpEnd::Answered; break;
+        case Stop::BodyShort: end = HttpEnd::CutShort; break;
+        case Stop::OutOfTime: end = HttpEnd::TimedOut; break;
+        case Stop::OverCap: end = HttpEnd::OverCap; break;
+        case Stop::TooManyRedirects: end = HttpEnd::TooManyRedirects; break;
+        case Stop::RedirectToOtherScheme: end = HttpEnd::RedirectSchemeRefused; break;
+        case Stop::NotPrepared: end = HttpEnd::Failed; break;
+        case Stop::NoRequest: end = left == 0 ? HttpEnd::TimedOut : HttpEnd::Failed; break;
+        case Stop::SendFailed: end = late ? HttpEnd::TimedOut : endOfError(stopped.error); break;
+        case Stop::WaitFailed:
+            end = late || stopped.error == ERROR_INTERNET_TIMEOUT ? HttpEnd::TimedOut : HttpEnd::CutShort;
+            break;
+        case Stop::ReadFailed: end = HttpEnd::CutShort; break;
+    }
+    return {end, static_cast<long>(status),
+            stopped.error != 0 ? "WinINet error " + std::to_string(stopped.error) : std::string()};
+}
+
 // One request, shared by httpGet and the thread that talks to WinINet for it.
 // WinINet does not keep to its own time-outs: under Wine, a connect that never
 // completes waits until the kernel gives up (minutes), whatever the connect
@@ -84,27 +156,29 @@ void limitWaits(HINTERNET request, Clock::time_point deadline, const HttpLimits&
 // arrived; a thread still blocked finishes on its own, and adds nothing more.
 class Fetch {
 public:
-    // Watches a new request until close(). After the deadline the request is
-    // closed at once and nullptr returned, so that no hop starts then.
-    HINTERNET watch(HINTERNET request) {
+    // The fetch owns each hop's request, so that the deadline can close it
+    // whatever the thread using it is doing. Returns the request for use, or
+    // nullptr after the deadline (the request is then closed at once: no hop
+    // starts after the deadline).
+    HINTERNET startHop(InternetHandle request) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (expired_ || !request) {
-            if (request) InternetCloseHandle(request);
-            return nullptr;
+        if (expired_) return nullptr;
+        request_ = std::move(request);
+        return request_.get();
+    }
+
+    // Ends the hop when it leaves scope: declared after the hop's connection,
+    // it closes the request first. Closing a connection invalidates its
+    // requests, whose handle values WinINet may then give to new handles.
+    struct HopEnd {
+        Fetch& fetch;
+        ~HopEnd() {
+            const std::lock_guard<std::mutex> lock(fetch.mutex_);
+            fetch.request_.reset();
         }
-        request_ = request;
-        return request;
-    }
+    };
 
-    // Closes the watched request unless the deadline has closed it already.
-    void close(HINTERNET request) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (request_ != request) return;
-        InternetCloseHandle(request);
-        request_ = nullptr;
-    }
-
-    // The status of the latest answer, for the report at the deadline.
+    // The latest answer's status: the outcome's, however the request ends.
     void answered(DWORD status) {
         const std::lock_guard<std::mutex> lock(mutex_);
         status_ = status;
@@ -124,42 +198,34 @@ public:
         std::string().swap(body_);
     }
 
-    void finish(const HttpOutcome& outcome) {
+    void finish(const Stopped& stopped) {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-            outcome_ = outcome;
+            stopped_ = stopped;
         }
         finished_.notify_one();
     }
 
-    // The body once the fetch has finished, or as far as it arrived at the deadline.
+    // The body once the fetch has finished, or as far as it arrived at the
+    // deadline, when the request in flight is closed; and how it ended.
     std::string await(Clock::time_point deadline, HttpOutcome* outcome) {
         std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait_until(lock, deadline, [this] { return done_; });
+        finished_.wait_until(lock, deadline, [this] { return stopped_.has_value(); });
         expired_ = true;
-        if (request_) InternetCloseHandle(request_);
-        request_ = nullptr;
-        if (outcome != nullptr) *outcome = done_ ? outcome_ : HttpOutcome{HttpEnd::TimedOut, static_cast<long>(status_), {}};
+        request_.reset();
+        if (outcome != nullptr) *outcome = outcomeOf(stopped_.value_or(Stopped{}), status_, deadline);
         return std::move(body_);
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable finished_;
-    bool done_ = false;
+    std::optional<Stopped> stopped_;  // set when the thread that talks to WinINet has stopped
     bool expired_ = false;
-    HINTERNET request_ = nullptr;
+    InternetHandle request_;  // the hop in flight
     DWORD status_ = 0;
     std::string body_;
-    HttpOutcome outcome_;
 };
-
-struct WatchedRequestCloser {
-    Fetch* fetch;
-    void operator()(HINTERNET request) const { fetch->close(request); }
-};
-using WatchedRequest = std::unique_ptr<void, WatchedRequestCloser>;
 
 DWORD statusCode(HINTERNET request) {
     DWORD status = 0;
@@ -205,110 +271,70 @@ long long contentLength(HINTERNET request) {
     return std::wcstoll(value, nullptr, 10);
 }
 
-// How a failed WinINet call ended the request. A wait cut short by the
-// deadline counts as the deadline, however WinINet names it; the margin
-// covers a timer that fires a tick early.
-HttpEnd endOfError(DWORD error, Clock::time_point deadline) {
-    if (millisecondsLeft(deadline) <= 50) return HttpEnd::TimedOut;
-    switch (error) {
-        case ERROR_INTERNET_TIMEOUT: return HttpEnd::ConnectTimedOut;
-        case ERROR_INTERNET_CANNOT_CONNECT: return HttpEnd::Unreachable;
-        case ERROR_INTERNET_NAME_NOT_RESOLVED: return HttpEnd::HostNotFound;
-        case ERROR_INTERNET_CONNECTION_ABORTED:
-        case ERROR_INTERNET_CONNECTION_RESET:
-        case ERROR_HTTP_INVALID_SERVER_RESPONSE: return HttpEnd::CutShort;
-        case ERROR_INTERNET_INVALID_CA:
-        case ERROR_INTERNET_SEC_CERT_CN_INVALID:
-        case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
-        case ERROR_INTERNET_SEC_CERT_ERRORS:
-        case ERROR_INTERNET_SEC_CERT_NO_REV:
-        case ERROR_INTERNET_SEC_CERT_REV_FAILED:
-        case ERROR_INTERNET_SEC_CERT_REVOKED:
-        case ERROR_INTERNET_SEC_INVALID_CERT: return HttpEnd::CertificateNotTrusted;
-        default: return HttpEnd::Failed;
-    }
-}
-
-// How the request ended.
-HttpOutcome ended(HttpEnd end, DWORD status, DWORD error = 0) {
-    return {end, static_cast<long>(status), error != 0 ? "WinINet error " + std::to_string(error) : std::string()};
+// WinINet ends a body that closed early like a whole one: the announced length tells them apart.
+Stopped bodyEnded(HINTERNET request, std::size_t size) {
+    const long long announced = contentLength(request);
+    const bool cut = announced >= 0 && static_cast<unsigned long long>(announced) > size;
+    return {cut ? Stop::BodyShort : Stop::BodyEnded};
 }
 
 // The body, into fetch, as far as it arrives before the deadline or an error;
 // nothing at all when it grows past the cap.
-HttpOutcome readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point deadline, Fetch& fetch) {
-    const DWORD status = statusCode(request);
+Stopped readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point deadline, Fetch& fetch) {
     std::size_t size = 0;
     std::array<char, 16384> buffer;
-    bool complete = false;
     while (millisecondsLeft(deadline) > 0) {
         limitWaits(request, deadline, limits);
         DWORD available = 0;
-        if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
-            // Each wait here is limited to the time left: a time-out is the deadline's.
-            const DWORD error = GetLastError();
-            const bool late = error == ERROR_INTERNET_TIMEOUT || endOfError(error, deadline) == HttpEnd::TimedOut;
-            return ended(late ? HttpEnd::TimedOut : HttpEnd::CutShort, status, error);
-        }
-        complete = available == 0;
-        if (complete) break;
+        if (!InternetQueryDataAvailable(request, &available, 0, 0)) return {Stop::WaitFailed, GetLastError()};
+        if (available == 0) return bodyEnded(request, size);
         DWORD received = 0;
         const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
-        if (!InternetReadFile(request, buffer.data(), wanted, &received)) {
-            return ended(HttpEnd::CutShort, status, GetLastError());
-        }
-        complete = received == 0;
-        if (complete) break;
+        if (!InternetReadFile(request, buffer.data(), wanted, &received)) return {Stop::ReadFailed, GetLastError()};
+        if (received == 0) return bodyEnded(request, size);
         if (received > limits.maxBodyBytes - size) {
             fetch.drop();
-            return ended(HttpEnd::OverCap, status);
+            return {Stop::OverCap};
         }
-        if (!fetch.append(buffer.data(), received)) return ended(HttpEnd::TimedOut, status);
+        if (!fetch.append(buffer.data(), received)) return {Stop::OutOfTime};
         size += received;
     }
-    // WinINet ends a body that closed early like a whole one: the announced length tells them apart.
-    const long long announced = contentLength(request);
-    const bool cut = announced >= 0 && static_cast<unsigned long long>(announced) > size;
-    return ended(!complete ? HttpEnd::TimedOut : cut ? HttpEnd::CutShort : HttpEnd::Answered, status);
+    return {Stop::OutOfTime};
 }
 
 // The request and its redirects, the body into fetch.
-HttpOutcome get(std::wstring address, const HttpLimits& limits, Clock::time_point deadline, Fetch& fetch) {
+Stopped get(std::wstring address, const HttpLimits& limits, Clock::time_point deadline, Fetch& fetch) {
     const std::wstring agent = win32::widen(HTTP_USER_AGENT);
     InternetHandle session(InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-    if (!session) return ended(HttpEnd::Failed, 0, GetLastError());
+    if (!session) return {Stop::NotPrepared, GetLastError()};
     setTimeout(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, static_cast<DWORD>(limits.connectTimeout.count()));
 
-    DWORD status = 0;  // of the previous hop's answer
     for (long redirects = 0;; ++redirects) {
-        if (millisecondsLeft(deadline) == 0) return ended(HttpEnd::TimedOut, status);  // no hop after the deadline
+        if (millisecondsLeft(deadline) == 0) return {Stop::OutOfTime};  // no hop after the deadline
         Target target;
         bool otherScheme = false;
         if (!crack(address, target, otherScheme)) {
-            if (redirects > 0 && otherScheme) return ended(HttpEnd::RedirectSchemeRefused, status);
-            return ended(HttpEnd::Failed, status,
-                         otherScheme ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INTERNET_INVALID_URL);
+            if (redirects > 0 && otherScheme) return {Stop::RedirectToOtherScheme};
+            return {Stop::NotPrepared,
+                    static_cast<DWORD>(otherScheme ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INTERNET_INVALID_URL)};
         }
         InternetHandle connection(InternetConnectW(session.get(), target.host.c_str(), target.port, nullptr, nullptr,
                                                    INTERNET_SERVICE_HTTP, 0, 0));
-        if (!connection) return ended(HttpEnd::Failed, status, GetLastError());
+        if (!connection) return {Stop::NotPrepared, GetLastError()};
         const wchar_t* acceptTypes[] = {L"*/*", nullptr};
-        WatchedRequest request(
-            fetch.watch(HttpOpenRequestW(connection.get(), L"GET", target.object.c_str(), L"HTTP/1.0", nullptr,
-                                         acceptTypes, REQUEST_FLAGS | (target.secure ? INTERNET_FLAG_SECURE : 0), 0)),
-            {&fetch});
-        if (!request) return ended(millisecondsLeft(deadline) == 0 ? HttpEnd::TimedOut : HttpEnd::Failed, status);
-        limitWaits(request.get(), deadline, limits);
-        if (!HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) {
-            const DWORD error = GetLastError();
-            return ended(endOfError(error, deadline), status, error);
-        }
+        const HINTERNET request = fetch.startHop(
+            InternetHandle(HttpOpenRequestW(connection.get(), L"GET", target.object.c_str(), L"HTTP/1.0", nullptr,
+                                            acceptTypes, REQUEST_FLAGS | (target.secure ? INTERNET_FLAG_SECURE : 0), 0)));
+        const Fetch::HopEnd hopEnd{fetch};
+        if (!request) return {Stop::NoRequest};
+        limitWaits(request, deadline, limits);
+        if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0)) return {Stop::SendFailed, GetLastError()};
 
-        status = statusCode(request.get());
+        const DWORD status = statusCode(request);
         fetch.answered(status);
-        const std::wstring next = isRedirect(status) ? location(request.get()) : std::wstring();
-        if (next.empty()) return readBody(request.get(), limits, deadline, fetch);
-        if (redirects == limits.maxRedirects) return ended(HttpEnd::TooManyRedirects, status);
+        const std::wstring next = isRedirect(status) ? location(request) : std::wstring();
+        if (next.empty()) return readBody(request, limits, deadline, fetch);
+        if (redirects == limits.maxRedirects) return {Stop::TooManyRedirects};
         address = resolve(address, next);
     }
 }
@@ -324,5 +350,8 @@ std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome*
     if (!startDetachedThread(run)) run();  // on this thread: bounded by WinINet's own (clamped) time-outs alone
     return fetch->await(deadline, outcome);
 }
+
+// WinINet is a system library, loaded with the program: nothing to prepare.
+void prepareHttp() {}
 
 }  // namespace platform

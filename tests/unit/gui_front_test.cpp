@@ -1,0 +1,126 @@
+// The shared front of gui.h, with a recording backend: what reaches the
+// backend from setWindowOpacity and endProgram, whichever thread calls them.
+// Only the first endProgram of a process counts, so one case covers ending.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/gui.h"
+
+// The backend, recorded. The interface thread is whichever thread calls
+// doCrossThreadWork; the loop is the case's own script.
+namespace {
+std::atomic<int> wakes{0};
+std::mutex recordMutex;
+std::vector<std::string> applied;  // "alpha N" and "leave", in the order they came
+std::function<void()> loopScript;
+
+void record(std::string what) {
+    const std::lock_guard<std::mutex> lock(recordMutex);
+    applied.push_back(std::move(what));
+}
+
+std::vector<std::string> takeRecord() {
+    const std::lock_guard<std::mutex> lock(recordMutex);
+    return std::exchange(applied, {});
+}
+
+// The opacities applied since the last look; a case that runs after the
+// program's end also sees "leave".
+std::vector<std::string> takeOpacities() {
+    std::vector<std::string> opacities;
+    for (std::string& what : takeRecord())
+        if (what != "leave") opacities.push_back(std::move(what));
+    return opacities;
+}
+}  // namespace
+
+bool platform::detail::runWindowLoop(const WindowSpec&, const WindowEvents&) {
+    loopScript();
+    return true;
+}
+void platform::detail::wakeInterfaceThread() { wakes.fetch_add(1); }
+void platform::detail::applyOpacity(std::uint8_t alpha) { record("alpha " + std::to_string(alpha)); }
+void platform::detail::leaveLoop() { record("leave"); }
+
+namespace {
+
+using platform::detail::crossThreadWorkPending;
+using platform::detail::doCrossThreadWork;
+
+struct OpacityCase {
+    const char* name;
+    int set;
+    int applied;
+};
+
+const OpacityCase OPACITIES[] = {
+    {"Invisible", 0, 0},          {"Half", 128, 128},        {"Opaque", 255, 255},
+    {"JustOver", 256, 255},       {"JustUnder", -1, 255},    {"Largest", INT_MAX, 255},
+    {"Smallest", INT_MIN, 255},
+};
+
+class Opacity : public testing::TestWithParam<OpacityCase> {};
+
+TEST_P(Opacity, ValuesOutsideTheRangeAreAppliedAsOpaque) {
+    doCrossThreadWork();
+    takeRecord();
+    platform::setWindowOpacity(GetParam().set);
+    ASSERT_TRUE(crossThreadWorkPending());
+    doCrossThreadWork();
+    EXPECT_EQ(takeOpacities(), std::vector<std::string>{"alpha " + std::to_string(GetParam().applied)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Opacity, testing::ValuesIn(OPACITIES),
+                         [](const testing::TestParamInfo<OpacityCase>& info) { return std::string(info.param.name); });
+
+TEST(Opacity, SettingsFromManyThreadsWakeOnceAndTheNewestIsApplied) {
+    doCrossThreadWork();
+    takeRecord();
+    const int wakesBefore = wakes.load();
+    std::vector<std::thread> fades;
+    for (int thread = 0; thread < 4; ++thread)
+        fades.emplace_back([] {
+            for (int alpha = 0; alpha < 1000; ++alpha) platform::setWindowOpacity(alpha % 200);
+        });
+    for (std::thread& fade : fades) fade.join();
+    platform::setWindowOpacity(201);  // the newest
+    EXPECT_EQ(wakes.load(), wakesBefore + 1);
+    doCrossThreadWork();
+    EXPECT_EQ(takeOpacities(), std::vector<std::string>{"alpha 201"});
+    platform::setWindowOpacity(7);  // applied: the next one wakes again
+    EXPECT_EQ(wakes.load(), wakesBefore + 2);
+}
+
+TEST(EndProgram, OnlyTheFirstCountsAndTheLastOpacityIsAppliedBeforeTheLoopEnds) {
+    platform::setWindowOpacity(99);  // no window yet: nothing happens
+    std::vector<std::string> inTheLoop;
+    loopScript = [&] {
+        doCrossThreadWork();
+        inTheLoop = takeRecord();
+        const int wakesBefore = wakes.load();
+        std::thread first([] {
+            platform::setWindowOpacity(40);
+            platform::endProgram(3);
+        });
+        first.join();
+        std::thread second([] { platform::endProgram(5); });
+        second.join();
+        EXPECT_EQ(wakes.load(), wakesBefore + 2);  // one for the opacity, one for the first end
+        EXPECT_TRUE(crossThreadWorkPending());
+        doCrossThreadWork();
+    };
+    const platform::WindowSpec spec{"", {0, 0, 1, 1}, {}};
+    EXPECT_EQ(platform::runWindow(spec, {}), 3);
+    EXPECT_TRUE(inTheLoop.empty());
+    EXPECT_EQ(takeRecord(), (std::vector<std::string>{"alpha 40", "leave"}));
+}
+
+}  // namespace
