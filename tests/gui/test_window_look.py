@@ -6,7 +6,10 @@ import os
 import sys
 import unittest
 
+import buildfacts
 import window_support
+
+FACTS = buildfacts.load()
 
 TITLE = "Tessmoor更新程序_Halvani专版"
 GREEN = (138, 219, 83)
@@ -33,7 +36,7 @@ class WindowLook(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.updater = window_support.Updater(cls.config).__enter__()
+        cls.updater = window_support.Updater().__enter__()
         try:
             cls.xid = cls.updater.wait_mapped()
             cls.updater.wait_opaque(cls.xid)
@@ -84,7 +87,7 @@ class WindowLook(unittest.TestCase):
                 self.assertEqual(label["unknown_glyphs"], 0, label["faces"])
 
     def test_screenshot_shows_each_label_in_its_colour_at_its_character_height(self):
-        path = os.path.join(self.config.artifacts, "updater-window.png")
+        path = os.path.join(FACTS.artifacts, "updater-window.png")
         image = self.updater.screenshot(self.xid, path)
         print(f"screenshot: {path}", file=sys.stderr)
         self.assertEqual((image.width, image.height), (316, 219))
@@ -105,4 +108,4 @@ class WindowLook(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    window_support.main(sys.modules[__name__])
+    unittest.main()

@@ -2,56 +2,26 @@
 build's loopback port, a recording xdg-open, x11probe watching the window, and the
 inspection module reporting what GTK shows.
 
-    config = window_support.parse_args()
-    with window_support.Updater(config, page=...) as run:
+    with window_support.Updater(page=...) as run:
         xid = run.wait_mapped()
         run.click_control("按钮2")
         run.fake.wait_calls(1)
 """
 
-import argparse
 import contextlib
 import json
 import os
 import struct
 import subprocess
-import sys
 import tempfile
 import threading
 import time
-import unittest
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
-import harness  # noqa: E402
+import buildfacts
+import harness
 
 OPAQUE = 0xFFFFFFFF
-
-
-def parse_args(argv=None):
-    """The build's facts, from CTest's command line; the rest goes to unittest."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--updater", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--inspect-module", required=True)
-    parser.add_argument("--port", type=int, required=True, help="the port of the build's built-in addresses")
-    parser.add_argument("--prefix", required=True, help="the build's DOWNLOAD_URL_PREFIX")
-    parser.add_argument("--sample-page", required=True, help="the sample page with the build's addresses")
-    parser.add_argument("--artifacts", required=True)
-    config, rest = parser.parse_known_args(argv)
-    config.unittest_argv = [sys.argv[0]] + rest
-    return config
-
-
-def main(test_module):
-    """Runs the TestCase classes of test_module with the configuration in their `config`."""
-    config = parse_args()
-    os.makedirs(config.artifacts, exist_ok=True)
-    for value in vars(test_module).values():
-        if isinstance(value, type) and issubclass(value, unittest.TestCase):
-            value.config = config
-    unittest.main(module=test_module, argv=config.unittest_argv, verbosity=2)
 
 
 def alpha(value):
@@ -148,8 +118,8 @@ def read_ppm(path):
 class Updater:
     """The updater running in an X server of its own, with everything it talks to."""
 
-    def __init__(self, config, page=None, mode="normal", server=True):
-        self.config = config
+    def __init__(self, page=None, mode="normal", server=True, facts=None):
+        self.facts = facts or buildfacts.load()
         self.page = page
         self.mode = mode
         self.with_server = server
@@ -173,15 +143,15 @@ class Updater:
         self.server = None
         if self.with_server:
             self.server = self.stack.enter_context(
-                harness.ReleaseServer(self.page or self.config.sample_page, port=self.config.port, mode=self.mode))
+                harness.ReleaseServer(self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode))
         self.fake = harness.FakeXdgOpen(tmp)
-        self.watch = Watch(self.config.probe, self.x.env())
+        self.watch = Watch(self.facts.x11probe, self.x.env())
         self.stack.callback(self.watch.stop)
         self.report_path = os.path.join(tmp, "report.json")
         self.opacity_path = os.path.join(tmp, "opacities")
         env = self.x.env(
             PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"],
-            GTK_MODULES=os.path.abspath(self.config.inspect_module),
+            GTK_MODULES=os.path.abspath(self.facts.inspect_module),
             TESSMOOR_INSPECT_REPORT=self.report_path,
             TESSMOOR_INSPECT_OPACITY=self.opacity_path,
             GDK_BACKEND="x11",
@@ -191,7 +161,7 @@ class Updater:
         self.stderr = open(self.stderr_path, "wb")
         self.stack.callback(self.stderr.close)
         self.started_at = time.monotonic()
-        self.process = subprocess.Popen([self.config.updater], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.process = subprocess.Popen([self.facts.updater], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.stack.callback(self._stop)
 
     def __exit__(self, *exc):
@@ -235,7 +205,7 @@ class Updater:
             raise AssertionError(f"the window did not become opaque: {self.opacities(xid)}")
 
     def describe(self, xid):
-        out = subprocess.run([self.config.probe, "describe", hex(xid)], env=self.x.env(), check=True,
+        out = subprocess.run([self.facts.x11probe, "describe", hex(xid)], env=self.x.env(), check=True,
                              capture_output=True).stdout
         return json.loads(out)
 
@@ -274,13 +244,14 @@ class Updater:
 
         Returns the time just before sending: the updater cannot have seen them earlier."""
         asked_at = time.monotonic()
-        subprocess.run([self.config.probe, "close", hex(xid), str(count)], env=self.x.env(), check=True)
+        subprocess.run([self.facts.x11probe, "close", hex(xid), str(count)], env=self.x.env(), check=True)
         return asked_at
 
     def screenshot(self, xid, png_path):
         ppm = os.path.join(self.tmp, "shot.ppm")
-        subprocess.run([self.config.probe, "shot", hex(xid), ppm], env=self.x.env(), check=True)
+        subprocess.run([self.facts.x11probe, "shot", hex(xid), ppm], env=self.x.env(), check=True)
         image = read_ppm(ppm)
+        os.makedirs(os.path.dirname(png_path), exist_ok=True)
         image.save_png(png_path)
         return image
 

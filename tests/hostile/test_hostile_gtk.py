@@ -12,7 +12,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "gui"))
 
 import hostile_pages  # noqa: E402
+import buildfacts  # noqa: E402
 import window_support  # noqa: E402
+
+FACTS = buildfacts.load()
 
 # After the expected call, how long to wait for one that should not come.
 GRACE = 1.0
@@ -20,10 +23,10 @@ GRACE = 1.0
 
 class HostilePages(unittest.TestCase):
     def test_hostile_first_address_shows_the_rules_version_and_opens_nothing(self):
-        for name, link1, version in hostile_pages.rows(self.config.prefix):
+        for name, link1, version in hostile_pages.rows(FACTS.prefix):
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
                 page = hostile_pages.write_page(tmp, link1)
-                with window_support.Updater(self.config, page=page) as updater:
+                with window_support.Updater(page=page) as updater:
                     updater.wait_mapped()
                     window = updater.wait_report(lambda w: w["mapped"] and w["controls"])
                     caption = updater.control(window, "版本")["caption"]
@@ -41,4 +44,4 @@ class HostilePages(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    window_support.main(sys.modules[__name__])
+    unittest.main()

@@ -1,9 +1,6 @@
 #!/usr/bin/env python3
 """Hostile page values through the Windows updater under Wine: the version label
-shows what the rules take out of the page, and BM_CLICK on "下载1" opens nothing.
-
-CTest passes the build's paths in the environment, as for tests/wine.
-"""
+shows what the rules take out of the page, and BM_CLICK on "下载1" opens nothing."""
 
 import os
 import re

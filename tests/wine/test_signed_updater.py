@@ -4,16 +4,13 @@ Wine: the window appears with the version read from the release server, and a cl
 it with 0. The signature only appends to the file; this shows nothing else changed."""
 
 import os
-import sys
 import tempfile
 import unittest
 
 import test_updater_window as window_tests
 import winetest
 from winetest import PORT, Session, harness
-
-sys.path.insert(0, os.path.join(winetest.HERE, "..", "support"))
-import signing  # noqa: E402
+import signing
 
 
 class SignedUpdaterTest(unittest.TestCase):

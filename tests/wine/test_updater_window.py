@@ -17,9 +17,8 @@ import winetest
 from winetest import PORT, PREFIX, SAMPLE_PAGE, Session, harness
 
 LABEL_GREEN = (138, 219, 83)
-PAGE_PATH = "/p/download-orvelline-2016-chn"
 LINK1 = f"{PREFIX}7.14.zip?update=21"
-LINK2 = harness.SAMPLE_MIRROR
+LINK2 = winetest.FACTS.sample_mirror
 USER_AGENT = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"
 
 WINDOW_TITLE = "Tessmoor更新程序_Halvani专版"
@@ -151,7 +150,7 @@ class UpdaterWindowTest(unittest.TestCase):
 
             requests = server.requests()
             self.assertEqual(len(requests), 1, requests)
-            self.assertEqual(requests[0]["request_line"], f"GET {PAGE_PATH} HTTP/1.0")
+            self.assertEqual(requests[0]["request_line"], f"GET {winetest.FACTS.sample_page_path} HTTP/1.0")
             headers = {name.lower(): value for name, value in requests[0]["headers"]}
             self.assertEqual(headers.get("accept"), "*/*")
             self.assertEqual(headers.get("user-agent"), USER_AGENT)

@@ -1,37 +1,28 @@
 """What the Wine tests share: a prefix of the test's own, the test driver, the updater, screenshots.
 
-CTest passes the build's paths in the environment:
-  TESSMOOR_WINE_ARCH      win32 (the i686 build, under 32-bit Wine) or win64 (the x86_64 build, under wine64)
-  TESSMOOR_BIN_DIR        the build's bin/ (tessmoor-updater.exe, tessmoor-wine-driver.exe)
-  TESSMOOR_WINE_TEMPLATE  the prepared prefix that each test clones
-  TESSMOOR_WINE_OUTPUT    where prefixes and screenshots go, under the build tree
-  TESSMOOR_LOOPBACK_PORT  the port the build's addresses point at
-  TESSMOOR_DOWNLOAD_URL_PREFIX  the build's DOWNLOAD_URL_PREFIX
-  TESSMOOR_SAMPLE_PAGE    the sample release page, with the build's addresses
+The build's paths come from its facts (buildfacts): the Wine it runs under
+(wine_arch), the prefix template each test clones, where prefixes and
+screenshots go (wine_output), the port its addresses point at.
 """
 
 import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import buildfacts
+import harness
+import wineprefix
 
-import harness  # noqa: E402
-import wineprefix  # noqa: E402
-
-BIN_DIR = os.environ.get("TESSMOOR_BIN_DIR", "")
-TEMPLATE = os.environ.get("TESSMOOR_WINE_TEMPLATE", "")
-OUTPUT = os.environ.get("TESSMOOR_WINE_OUTPUT", "")
-PORT = int(os.environ.get("TESSMOOR_LOOPBACK_PORT", "0") or 0)
-PREFIX = os.environ.get("TESSMOOR_DOWNLOAD_URL_PREFIX", "")
-SAMPLE_PAGE = os.environ.get("TESSMOOR_SAMPLE_PAGE", "")
-
-UPDATER = os.path.join(BIN_DIR, "tessmoor-updater.exe")
-DRIVER = os.path.join(BIN_DIR, "tessmoor-wine-driver.exe")
+FACTS = buildfacts.load()
+TEMPLATE = FACTS.wine_template
+OUTPUT = FACTS.wine_output
+PORT = FACTS.port
+PREFIX = FACTS.prefix
+SAMPLE_PAGE = FACTS.sample_page
+UPDATER = FACTS.updater
+DRIVER = FACTS.wine_driver
 
 
 class Session:
