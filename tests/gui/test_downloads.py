@@ -7,8 +7,8 @@ import time
 import unittest
 
 import buildfacts
-import window_support
-from window_support import page_with_links
+import window_driver
+from harness import write_page
 
 FACTS = buildfacts.load()
 
@@ -37,8 +37,8 @@ class Downloads(unittest.TestCase):
         ]
         for name, link1, link2, version in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
-                page = page_with_links(tmp, link1, link2) if link1 is not None else None
-                with window_support.Updater(page=page) as updater:
+                page = write_page(tmp, link1, link2) if link1 is not None else None
+                with window_driver.start("downloads", page=page) as updater:
                     updater.wait_mapped()
                     window = updater.wait_report(lambda w: w["mapped"] and w["controls"])
                     self.assertEqual(updater.control(window, "版本")["caption"], version)
@@ -77,8 +77,8 @@ class Downloads(unittest.TestCase):
         for name, address in refused:
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
                 # The second button holds a good address, so the clicks are known to arrive.
-                page = page_with_links(tmp, address, VALID)
-                with window_support.Updater(page=page) as updater:
+                page = write_page(tmp, address, VALID)
+                with window_driver.start("downloads", page=page) as updater:
                     updater.wait_mapped()
                     self.click_both(updater)
                     updater.fake.wait_calls(1)
@@ -102,8 +102,8 @@ class Downloads(unittest.TestCase):
                     page = f"{tmp}/lf.html"
                     with open(page, "wb") as f:
                         f.write(text)
-                with window_support.Updater(page=page, mode=mode or "normal",
-                                            server=mode is not None) as updater:
+                with window_driver.start("failed-read", page=page, mode=mode or "normal",
+                                         server=mode is not None) as updater:
                     updater.wait_mapped()
                     window = updater.wait_report(lambda w: w["mapped"] and w["controls"])
                     self.assertEqual(updater.control(window, "版本")["caption"], "")

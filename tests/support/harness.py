@@ -6,6 +6,7 @@
         env = x.env(PATH=fake.bin_dir + os.pathsep + os.environ["PATH"])
 """
 
+import contextlib
 import json
 import os
 import select
@@ -40,6 +41,25 @@ def _stop(process, timeout=5):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+class Started:
+    """A context manager whose _start() enters what it needs into self.stack: all of it
+    ends on exit, and whatever had started ends too when _start() fails half-way."""
+
+    def __init__(self):
+        self.stack = contextlib.ExitStack()
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stack.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stack.close()
 
 
 class Xvfb:

@@ -64,3 +64,8 @@ def parse_ppm(data):
 def read_ppm(path):
     with open(path, "rb") as f:
         return parse_ppm(f.read())
+
+
+def near(colour, target, tolerance=40):
+    """Whether colour is target give or take anti-aliasing and blending."""
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, target))
