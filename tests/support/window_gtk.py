@@ -291,15 +291,13 @@ class Updater(harness.Started):
 
     def close_and_follow(self, requests=1, modal_loop=None):
         """Close requests, then the fade-out to the program's end: {"code", "alphas" (what GTK was
-        given after the requests), "gone" (the window left the screen), "exit_code"}."""
+        given after the requests), "gone" (the window went with the program), "exit_code"}."""
         if modal_loop:
             raise NotImplementedError("GTK runs no modal loops of its own in this window")
         before = len(self.opacities_set())
         self.request_close(requests)
-        exit_code = self.wait_exit()
-        gone = any(kind in ("unmap", "destroy") for _, kind, _, _ in self.watch.events(xid=self.xid))
-        return {"code": 0, "alphas": self.opacities_set()[before:], "gone": gone or exit_code is not None,
-                "exit_code": exit_code}
+        exit_code = self.wait_exit()  # raises if the program does not end: then its window would stay
+        return {"code": 0, "alphas": self.opacities_set()[before:], "gone": True, "exit_code": exit_code}
 
     def request_close(self, count=1):
         """Close requests as a window manager sends them; returns the time just before."""
