@@ -33,9 +33,10 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path[:0] = [os.path.join(ROOT, "tests", "support"), os.path.join(ROOT, "tests", "gui")]
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import buildfacts  # noqa: E402
 import harness  # noqa: E402
-import window_support  # noqa: E402
+import window_gtk  # noqa: E402  (the window driver's X11 watch: the updater runs bare here, as users start it)
 
 WARM_UP_PAIRS = 2
 
@@ -166,11 +167,9 @@ def main():
     if not os.path.exists(page):
         subprocess.run([os.path.join(bin_dir, "release_bench"), "--write-page=" + page], check=True)
 
-    page_url = cache_value(args.build_dir, "RELEASE_PAGE_URL")
-    prefix = "http://127.0.0.1:"
-    if not page_url.startswith(prefix):
-        sys.exit(f"table.py: {args.build_dir} reads its release page from {page_url}, not from a loopback server")
-    port = int(page_url[len(prefix):].split("/", 1)[0])
+    facts = buildfacts.load(args.build_dir)
+    if not facts.port:
+        sys.exit(f"table.py: {args.build_dir} reads its release page from {facts.page_url}, not from a loopback server")
 
     check = [release_check, "--field", "latestVersion", page]
     version = subprocess.run(check, capture_output=True).stdout
@@ -185,9 +184,9 @@ def main():
             return sample
         return one
 
-    sample_page = os.path.join(args.build_dir, "sample_release_page.html")
-    with harness.Xvfb() as x, harness.ReleaseServer(sample_page, port=port) as server:
-        watch = window_support.Watch(floors["x11probe"], x.env())
+    with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port,
+                                                    path=facts.sample_page_path) as server:
+        watch = window_gtk.Watch(floors["x11probe"], x.env())
         try:
             windows = Windows(x, watch, floors["x11probe"], server)
             window_pairs = alternate(args.runs, lambda: windows.run([updater], True),

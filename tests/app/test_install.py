@@ -3,19 +3,23 @@
 bin/, a valid .desktop entry in share/applications/ that starts it, and its icon in
 the hicolor theme at the sizes the folders claim."""
 
-import argparse
 import configparser
 import os
 import shutil
 import struct
 import subprocess
-import sys
 import unittest
 
+import buildfacts
+
+FACTS = buildfacts.load()
 PROGRAM = "tessmoor-updater"
 
 
 class Install(unittest.TestCase):
+    build_dir = FACTS.build_dir
+    prefix = os.path.join(FACTS.work_dir, "install-root")
+
     @classmethod
     def setUpClass(cls):
         shutil.rmtree(cls.prefix, ignore_errors=True)
@@ -61,9 +65,4 @@ class Install(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--prefix", required=True)
-    args, rest = parser.parse_known_args()
-    Install.build_dir, Install.prefix = args.build_dir, args.prefix
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    unittest.main(verbosity=2)

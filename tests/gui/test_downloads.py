@@ -2,13 +2,15 @@
 """The version the window shows and what its two buttons hand to xdg-open, clicked
 with the real pointer: the right address, byte for byte, or nothing at all."""
 
-import sys
 import tempfile
 import time
 import unittest
 
-import window_support
-from window_support import page_with_links
+import buildfacts
+import window_driver
+from harness import write_page
+
+FACTS = buildfacts.load()
 
 # A host for addresses that only have to reach the recording xdg-open.
 HOST = "downloads.tessmoor.example"
@@ -24,7 +26,7 @@ class Downloads(unittest.TestCase):
         updater.click_control("按钮1")
 
     def test_each_button_opens_its_own_address_byte_exact(self):
-        prefix = self.config.prefix
+        prefix = FACTS.prefix
         cases = [
             # name, link1, link2, version shown
             ("sample page", None, None, "7.14"),
@@ -35,8 +37,8 @@ class Downloads(unittest.TestCase):
         ]
         for name, link1, link2, version in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
-                page = page_with_links(tmp, link1, link2) if link1 is not None else None
-                with window_support.Updater(self.config, page=page) as updater:
+                page = write_page(tmp, link1, link2) if link1 is not None else None
+                with window_driver.start("downloads", page=page) as updater:
                     updater.wait_mapped()
                     window = updater.wait_report(lambda w: w["mapped"] and w["controls"])
                     self.assertEqual(updater.control(window, "版本")["caption"], version)
@@ -44,7 +46,7 @@ class Downloads(unittest.TestCase):
 
                     if link1 is None:  # the sample page's own addresses
                         link1 = f"{prefix}7.14.zip?update=21"
-                        link2 = window_support.harness.SAMPLE_MIRROR
+                        link2 = FACTS.sample_mirror
                     expected = [link.encode("utf-8") for link in (link1, link2) if link]
 
                     self.click_both(updater)
@@ -75,8 +77,8 @@ class Downloads(unittest.TestCase):
         for name, address in refused:
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
                 # The second button holds a good address, so the clicks are known to arrive.
-                page = page_with_links(tmp, address, VALID)
-                with window_support.Updater(self.config, page=page) as updater:
+                page = write_page(tmp, address, VALID)
+                with window_driver.start("downloads", page=page) as updater:
                     updater.wait_mapped()
                     self.click_both(updater)
                     updater.fake.wait_calls(1)
@@ -95,13 +97,13 @@ class Downloads(unittest.TestCase):
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
                 page = None
                 if page_kind == "lf":
-                    with open(self.config.sample_page, "rb") as f:
+                    with open(FACTS.sample_page, "rb") as f:
                         text = f.read().replace(b"\r\n", b"\n")
                     page = f"{tmp}/lf.html"
                     with open(page, "wb") as f:
                         f.write(text)
-                with window_support.Updater(self.config, page=page, mode=mode or "normal",
-                                            server=mode is not None) as updater:
+                with window_driver.start("failed-read", page=page, mode=mode or "normal",
+                                         server=mode is not None) as updater:
                     updater.wait_mapped()
                     window = updater.wait_report(lambda w: w["mapped"] and w["controls"])
                     self.assertEqual(updater.control(window, "版本")["caption"], "")
@@ -115,4 +117,4 @@ class Downloads(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    window_support.main(sys.modules[__name__])
+    unittest.main()

@@ -7,12 +7,12 @@ _NET_WM_WINDOW_OPACITY (GTK removes the property at full opacity)."""
 
 import os
 import signal
-import sys
 import time
 import unittest
 
-import window_support
-from window_support import alpha, harness
+import harness
+import window_driver
+from window_gtk import alpha
 
 # 255 steps, each followed by a sleep of at least 1 ms.
 FADE_AT_LEAST = 0.255
@@ -20,7 +20,7 @@ FADE_AT_LEAST = 0.255
 
 class Fades(unittest.TestCase):
     def test_window_starts_transparent_and_rises_to_opaque(self):
-        with window_support.Updater(self.config) as updater:
+        with window_driver.start("fade-in") as updater:
             xid = updater.wait_mapped()
             updater.wait_opaque(xid)
             values = updater.opacities(xid)
@@ -44,7 +44,7 @@ class CloseSequence(unittest.TestCase):
 
     def test_close_request_after_the_fade_in(self):
         for count in (1, 2):
-            with self.subTest(close_requests=count), window_support.Updater(self.config) as updater:
+            with self.subTest(close_requests=count), window_driver.start("close-after-fade-in") as updater:
                 xid = updater.wait_mapped()
                 updater.wait_opaque(xid)
                 asked_at = updater.close(xid, count)
@@ -65,7 +65,7 @@ class CloseSequence(unittest.TestCase):
         # close is sent to its window, and it goes on once the page is on its
         # way: the close then waits only for the page to be read, long before
         # the fade-in can be over.
-        with window_support.Updater(self.config) as updater:
+        with window_driver.start("close-during-fade-in") as updater:
             page_asked = harness.wait_until(lambda: updater.server.requests(), 30, interval=0.001)
             self.assertTrue(page_asked, "the updater did not ask for the page")
             os.kill(updater.process.pid, signal.SIGSTOP)
@@ -85,4 +85,4 @@ class CloseSequence(unittest.TestCase):
             self.assertNotEqual(after, sorted(after, reverse=True), f"the fade-in was over: {after}")
 
 if __name__ == "__main__":
-    window_support.main(sys.modules[__name__])
+    unittest.main()

@@ -2,24 +2,13 @@
 """The updater window as the user sees it: title, place and size, the controls with
 their captions, places, fonts and colours, and the pixels on the screen."""
 
+import contextlib
 import os
 import sys
 import unittest
 
-import window_support
-
-TITLE = "Tessmoor更新程序_Halvani专版"
-GREEN = (138, 219, 83)
-
-# In creation order: kind, name, (left, top, width, height), caption, (pixel height, weight) for labels.
-CONTROLS = [
-    ("label", "透明标签3", (32, 144, 240, 32), "如果下载1无效就换下载2", (19, 700)),
-    ("button", "按钮2", (72, 96, 48, 40), "下载1", None),
-    ("button", "按钮1", (176, 96, 48, 40), "下载2", None),
-    ("label", "版本", (128, 32, 72, 32), "7.14", (16, 700)),
-    ("label", "透明标签1", (32, 32, 96, 32), "当前最新版本：", (14, 400)),
-]
-LABEL_RECTS = {name: place for kind, name, place, _, _ in CONTROLS if kind == "label"}
+import window_driver
+from window_definition import CONTROLS, LABEL_GREEN as GREEN, LABEL_PLACES as LABEL_RECTS, PLACE, TITLE
 
 
 def is_greenish(rgb):
@@ -33,26 +22,24 @@ class WindowLook(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.updater = window_support.Updater(cls.config).__enter__()
-        try:
-            cls.xid = cls.updater.wait_mapped()
-            cls.updater.wait_opaque(cls.xid)
+        with contextlib.ExitStack() as stack:
+            cls.updater = stack.enter_context(window_driver.start("window-look"))
+            cls.updater.wait_shown()
+            cls.xid = cls.updater.xid
             cls.window = cls.updater.wait_report(lambda w: w["mapped"] and w["controls"])
-        except BaseException:
-            cls.updater.__exit__(None, None, None)
-            raise
+            cls.stack = stack.pop_all()
 
     @classmethod
     def tearDownClass(cls):
-        cls.updater.__exit__(None, None, None)
+        cls.stack.close()
 
     def test_title_place_and_fixed_size(self):
         x = self.updater.describe(self.xid)
         self.assertEqual(bytes.fromhex(x["name_hex"]).decode("utf-8"), TITLE)
-        self.assertEqual((x["x"], x["y"], x["width"], x["height"]), (50, 50, 316, 219))
+        self.assertEqual((x["x"], x["y"], x["width"], x["height"]), PLACE)
         # Not resizable: the window manager is told that the only size is this one.
-        self.assertEqual(x["min_size"], [316, 219])
-        self.assertEqual(x["max_size"], [316, 219])
+        self.assertEqual(x["min_size"], list(PLACE[2:]))
+        self.assertEqual(x["max_size"], list(PLACE[2:]))
         self.assertTrue(x["viewable"])
 
     def test_has_an_icon(self):
@@ -84,10 +71,9 @@ class WindowLook(unittest.TestCase):
                 self.assertEqual(label["unknown_glyphs"], 0, label["faces"])
 
     def test_screenshot_shows_each_label_in_its_colour_at_its_character_height(self):
-        path = os.path.join(self.config.artifacts, "updater-window.png")
-        image = self.updater.screenshot(self.xid, path)
-        print(f"screenshot: {path}", file=sys.stderr)
-        self.assertEqual((image.width, image.height), (316, 219))
+        image = self.updater.shot("updater-window")
+        print(f"screenshot: {os.path.join(self.updater.facts.artifacts, 'updater-window.png')}", file=sys.stderr)
+        self.assertEqual((image.width, image.height), PLACE[2:])
         for name, (left, top, width, height) in LABEL_RECTS.items():
             with self.subTest(name):
                 inside = [(x, y) for y in range(top, top + height) for x in range(left, left + width)]
@@ -105,4 +91,4 @@ class WindowLook(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    window_support.main(sys.modules[__name__])
+    unittest.main()

@@ -9,13 +9,7 @@ The rows' addresses stand on the build's DOWNLOAD_URL_PREFIX, so that the
 version the rules give can be found.
 """
 
-import os
-import sys
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "gui"))
-
-from window_support import page_with_links  # noqa: E402
+import harness
 
 SUFFIX = ".zip?update=21"
 # The second address: one that is opened. What xdg-open must receive for the "下载2" click.
@@ -49,7 +43,7 @@ def rows(prefix):
 
 def write_page(directory, link1):
     """The row's page file: link1 hostile, link2 PLAIN, CR LF line ends."""
-    return page_with_links(directory, link1, PLAIN)
+    return harness.write_page(directory, link1, PLAIN)
 
 
 def shown(text):

@@ -35,10 +35,11 @@ using std::chrono::milliseconds;
 using namespace std::chrono_literals;
 using platform::HttpEnd;
 
-constexpr std::string_view PAGE_PATH = "/p/download-orvelline-2016-chn";
-// The second address of the table's page (behaviour_page.html.in) and of the sample page.
+// The page path and the sample page's second address, as the build has them.
+constexpr std::string_view PAGE_PATH = TESSMOOR_SAMPLE_PAGE_PATH;
+constexpr std::string_view SAMPLE_MIRROR = TESSMOOR_SAMPLE_MIRROR;
+// The second address of the table's page (behaviour_page.html.in).
 constexpr std::string_view FIXTURE_MIRROR = "http://mirror.tessmoor.example/KALMERDINE_7.14.zip";
-constexpr std::string_view SAMPLE_MIRROR = "https://mirror.tessmoor.example/KALMERDINE_7.14.zip";
 
 // What httpGet must return.
 enum class Body {

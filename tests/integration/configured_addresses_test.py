@@ -1,10 +1,8 @@
 #!/usr/bin/env python3
 """Addresses that a build is configured with reach the program byte for byte.
 
-  configured_addresses_test.py --source DIR --build-dir DIR --cmake CMAKE --generator G
-                               [--make-program P] [--c-compiler CC] [--cxx-compiler CXX]
-
-Configures this source tree a second time (in --build-dir, kept between runs so
+Configures this source tree a second time (with the build's CMake, generator and
+compilers, in configured-addresses/ of the test's folder, kept between runs so
 that a run after the first only recompiles the addresses) with RELEASE_PAGE_URL
 and DOWNLOAD_URL_PREFIX holding the characters that a list, a quoted
 definition or a string literal would mangle, builds release-check alone, and
@@ -12,16 +10,15 @@ checks the exact request line that the release server receives from it and
 the addresses its help shows.
 """
 
-import argparse
 import os
 import subprocess
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from harness import ReleaseServer  # noqa: E402
+import buildfacts
+from harness import ReleaseServer
 
-ARGS = None  # set by main()
+FACTS = buildfacts.load()
+BUILD_DIR = os.path.join(FACTS.work_dir, "configured-addresses")
 
 # A ";" splits a CMake list, "'" and "%22" are what a shell or a quoting step
 # trips over, '"' and '\' end or bend a C++ string literal.
@@ -43,16 +40,16 @@ class ConfiguredAddresses(unittest.TestCase):
         with ReleaseServer(os.devnull) as server:
             page_url = f"http://127.0.0.1:{server.port}{PAGE_PATH}"
             prefix = f"http://127.0.0.1:{server.port}{PREFIX_PATH}"
-            configure = [ARGS.cmake, "-S", ARGS.source, "-B", ARGS.build_dir, "-G", ARGS.generator,
+            configure = [FACTS.cmake, "-S", FACTS.source_dir, "-B", BUILD_DIR, "-G", FACTS.generator,
                          "-DCMAKE_BUILD_TYPE=Debug", "-DBUILD_TESTING=OFF",
                          f"-DRELEASE_PAGE_URL:STRING={page_url}", f"-DDOWNLOAD_URL_PREFIX:STRING={prefix}"]
-            for name, value in (("CMAKE_MAKE_PROGRAM", ARGS.make_program), ("CMAKE_C_COMPILER", ARGS.c_compiler),
-                                ("CMAKE_CXX_COMPILER", ARGS.cxx_compiler)):
+            for name, value in (("CMAKE_MAKE_PROGRAM", FACTS.make_program), ("CMAKE_C_COMPILER", FACTS.c_compiler),
+                                ("CMAKE_CXX_COMPILER", FACTS.cxx_compiler)):
                 if value:
                     configure.append(f"-D{name}={value}")
             run(configure, timeout=300)
-            run([ARGS.cmake, "--build", ARGS.build_dir, "--target", "release-check"], timeout=600)
-            release_check = os.path.join(ARGS.build_dir, "bin", "release-check")
+            run([FACTS.cmake, "--build", BUILD_DIR, "--target", "release-check"], timeout=600)
+            release_check = os.path.join(BUILD_DIR, "bin", "release-check")
 
             run_built_in = subprocess.run([release_check], capture_output=True, timeout=60)
             self.assertIn(run_built_in.returncode, (0, 1), run_built_in.stderr)
@@ -63,19 +60,5 @@ class ConfiguredAddresses(unittest.TestCase):
             self.assertIn(f"var link1 = \"{prefix}VERSION".encode(), shown)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--cmake", required=True)
-    parser.add_argument("--generator", required=True)
-    parser.add_argument("--make-program")
-    parser.add_argument("--c-compiler")
-    parser.add_argument("--cxx-compiler")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    unittest.main(verbosity=2)

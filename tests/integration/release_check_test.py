@@ -1,41 +1,34 @@
 #!/usr/bin/env python3
 """release-check's sources, fields, report and exit codes.
 
-  release_check_test.py --release-check PATH --prefix DOWNLOAD_URL_PREFIX --sample-page PATH
-                        [--builtin-port PORT | --not-libcurl-dir DIR]
-
-Without --builtin-port every case uses files, standard input or a release
-server on a free port. With it, only the cases without SOURCE run: they need
+ReleaseCheckTest's cases use files, standard input or a release server on a
+free port. BuiltInAddressTest's run release-check without SOURCE: they need
 the server on the build's own loopback port, where the built-in address points.
 """
 
-import argparse
 import contextlib
 import http.server
 import os
-import socket
 import ssl
 import subprocess
-import sys
 import tempfile
 import threading
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from harness import SAMPLE_MIRROR, ReleaseServer, closed_port  # noqa: E402
+import buildfacts
+from harness import ReleaseServer, StalledListener, closed_port
 
+FACTS = buildfacts.load()
 HERE = os.path.dirname(os.path.abspath(__file__))
-MIRROR = SAMPLE_MIRROR.encode()
+MIRROR = FACTS.sample_mirror.encode()
 SENTINEL = "后文本".encode("gb18030")
 # A self-signed certificate for 127.0.0.1 (and its key): no system trusts it.
 UNTRUSTED_CERTIFICATE = os.path.join(HERE, "untrusted_server.pem")
 FIELDS = ("pageText", "link1Raw", "link2Raw", "download1Url", "latestVersion", "download2Url")
 
-ARGS = None  # set by main()
-
 
 def run(args, stdin=b"", cwd=None):
-    result = subprocess.run([ARGS.release_check] + args, input=stdin, capture_output=True, timeout=60, cwd=cwd)
+    result = subprocess.run([FACTS.release_check] + args, input=stdin, capture_output=True, timeout=60, cwd=cwd)
     return result.returncode, result.stdout, result.stderr
 
 
@@ -56,32 +49,14 @@ def untrusted_https_server():
         thread.join()
 
 
-@contextlib.contextmanager
-def full_accept_queue():
-    """A loopback port whose listener never accepts and whose accept queue is full: a new
-    connection there never completes. Yields its address."""
-    with socket.socket() as listener:
-        listener.bind(("127.0.0.1", 0))
-        listener.listen(0)
-        fillers = [socket.socket() for _ in range(3)]
-        try:
-            for filler in fillers:
-                filler.setblocking(False)
-                filler.connect_ex(listener.getsockname())
-            yield f"http://127.0.0.1:{listener.getsockname()[1]}/"
-        finally:
-            for filler in fillers:
-                filler.close()
-
-
 class Pages:
     """Page bodies whose first address carries this build's prefix, as the sample page's does."""
 
     def __init__(self, directory):
         self.dir = directory
-        with open(ARGS.sample_page, "rb") as f:
+        with open(FACTS.sample_page, "rb") as f:
             self.good = f.read()
-        self.prefix = ARGS.prefix.encode()
+        self.prefix = FACTS.prefix.encode()
         self.first_url = self.prefix + b"7.14.zip?update=21"
 
     def write(self, name, body):
@@ -172,7 +147,7 @@ class ReleaseCheckTest(unittest.TestCase):
         with os.fdopen(write_end, "wb") as w:
             w.write(self.pages.good)  # a small page: it fits the pipe's buffer
         with os.fdopen(read_end, "rb") as r:
-            result = subprocess.run([ARGS.release_check, "--field", "latestVersion", f"/dev/fd/{r.fileno()}"],
+            result = subprocess.run([FACTS.release_check, "--field", "latestVersion", f"/dev/fd/{r.fileno()}"],
                                     capture_output=True, timeout=60, pass_fds=(r.fileno(),))
         self.assertEqual((result.returncode, result.stdout), (0, b"7.14"), result.stderr)
 
@@ -193,7 +168,7 @@ class ReleaseCheckTest(unittest.TestCase):
             code, out, _ = run(["--field", "download1Url", server.url("/fault/status-404")])
             self.assertEqual((code, out), (0, self.pages.first_url))
             request = server.requests()[0]
-            self.assertEqual(request["request_line"], "GET /p/download-orvelline-2016-chn HTTP/1.0")
+            self.assertEqual(request["request_line"], f"GET {FACTS.sample_page_path} HTTP/1.0")
             self.assertIn(["User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"], request["headers"])
 
     def test_web_scheme_in_any_case(self):
@@ -207,7 +182,7 @@ class ReleaseCheckTest(unittest.TestCase):
     def test_http_source_refused(self):
         sock, port = closed_port()
         with sock:
-            code, out, err = run([f"http://127.0.0.1:{port}/p/download-orvelline-2016-chn"])
+            code, out, err = run([f"http://127.0.0.1:{port}{FACTS.sample_page_path}"])
         self.assertEqual(code, 1, err)
         self.assertIn("page text:      (empty) no body: the request failed", out.decode())
         code, out, _ = run(["--field", "latestVersion", f"http://127.0.0.1:{port}/"])
@@ -243,9 +218,9 @@ class ReleaseCheckTest(unittest.TestCase):
         ]
         sock, refused = closed_port()
         with sock, ReleaseServer(self.good_file) as server, \
-                untrusted_https_server() as https, full_accept_queue() as no_connection:
+                untrusted_https_server() as https, StalledListener() as stalled:
             places = {"refusing port": f"http://127.0.0.1:{refused}/", "untrusted https": https,
-                      "full accept queue": no_connection}
+                      "full accept queue": f"http://127.0.0.1:{stalled.port}/"}
             for name, path, fetch, exit_code, why_empty in cases:
                 with self.subTest(name):
                     url = places.get(path) or server.url(path)
@@ -268,26 +243,26 @@ class ReleaseCheckTest(unittest.TestCase):
         for args, stdin in ((["--field", "latestVersion", self.good_file], b""),
                             (["--field", "latestVersion", "-"], self.pages.good), (["--help"], b"")):
             with self.subTest(args=args):
-                result = subprocess.run([ARGS.release_check] + args, input=stdin, capture_output=True, timeout=60,
+                result = subprocess.run([FACTS.release_check] + args, input=stdin, capture_output=True, timeout=60,
                                         env=traced)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertNotIn(b"libcurl", result.stderr)
         sock, port = closed_port()
         with sock:
-            result = subprocess.run([ARGS.release_check, f"http://127.0.0.1:{port}/"], capture_output=True,
+            result = subprocess.run([FACTS.release_check, f"http://127.0.0.1:{port}/"], capture_output=True,
                                     timeout=60, env=traced)
         self.assertIn(b"file=libcurl.so.4", result.stderr)  # the trace does show it when it is loaded
 
     def test_without_libcurl_an_address_has_no_body(self):
         # A libcurl.so.4 without libcurl's functions, found first: the fetch
         # fails cleanly before any request, and a file still reads as always.
-        without = dict(os.environ, LD_LIBRARY_PATH=ARGS.not_libcurl_dir)
+        without = dict(os.environ, LD_LIBRARY_PATH=FACTS.not_libcurl_dir)
         with ReleaseServer(self.good_file) as server:
-            result = subprocess.run([ARGS.release_check, server.url()], capture_output=True, timeout=60, env=without)
+            result = subprocess.run([FACTS.release_check, server.url()], capture_output=True, timeout=60, env=without)
             self.assertEqual(result.returncode, 1, result.stderr)
             self.assertIn("page text:      (empty) no body", result.stdout.decode())
             self.assertEqual(server.requests(), [])
-        result = subprocess.run([ARGS.release_check, "--field", "latestVersion", self.good_file], capture_output=True,
+        result = subprocess.run([FACTS.release_check, "--field", "latestVersion", self.good_file], capture_output=True,
                                 timeout=60, env=without)
         self.assertEqual((result.returncode, result.stdout), (0, b"7.14"), result.stderr)
 
@@ -406,7 +381,7 @@ class ReleaseCheckTest(unittest.TestCase):
 
 class BuiltInAddressTest(unittest.TestCase):
     def test_no_source_fetches_the_built_in_page(self):
-        with ReleaseServer(ARGS.sample_page, port=ARGS.builtin_port) as server:
+        with ReleaseServer(FACTS.sample_page, port=FACTS.port) as server:
             code, out, err = run([])
             self.assertEqual(code, 0, out + err)
             self.assertIn(f"source:         {server.url()} ", out.decode())
@@ -415,21 +390,5 @@ class BuiltInAddressTest(unittest.TestCase):
             self.assertEqual((code, out), (0, b"7.14"))
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--release-check", required=True)
-    parser.add_argument("--prefix", required=True, help="the build's DOWNLOAD_URL_PREFIX")
-    parser.add_argument("--sample-page", required=True, help="the sample page with the build's addresses")
-    parser.add_argument("--builtin-port", type=int)
-    parser.add_argument("--not-libcurl-dir", help="a directory holding a libcurl.so.4 without libcurl's functions")
-    ARGS = parser.parse_args()
-    ARGS.release_check = os.path.abspath(ARGS.release_check)
-    case = BuiltInAddressTest if ARGS.builtin_port else ReleaseCheckTest
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(case)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    return 0 if result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    unittest.main(verbosity=2)

@@ -8,9 +8,14 @@ import os
 import shutil
 import subprocess
 
+import buildfacts
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
-CMAKE = os.environ.get("TESSMOOR_CMAKE", "cmake")
+FACTS = buildfacts.load()
+CMAKE = FACTS.cmake
+# The copies and their builds: under the test folder of the build tree.
+WORK = FACTS.work_dir
 JOBS = os.environ.get("TESSMOOR_BUILD_JOBS", "2")
 
 

@@ -2,25 +2,21 @@
 """The .deb of the linux-release preset: what it holds, what lintian, desktop-file-validate and
 appstreamcli say of it, and the installed release-check on release pages.
 
-The package is built in a copy of the sources under TESSMOOR_RELEASE_WORK, with the sample
+The package is built in a copy of the sources under the test folder of the build tree, with the sample
 page's download prefix compiled in so that the installed release-check reads its version.
 """
 
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 import release_build
 
-sys.path.insert(0, os.path.join(release_build.HERE, "..", "support"))
-from harness import SAMPLE_MIRROR  # noqa: E402
-
 # Loopback: a build whose addresses cross no network gets no plain-http warning.
 SAMPLE_PREFIX = "http://127.0.0.1/KALMERDINE_"
-WORK = os.environ.get("TESSMOOR_RELEASE_WORK", os.path.join(release_build.SOURCE, "build", "release-tests"))
+WORK = release_build.WORK
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
@@ -95,7 +91,7 @@ class DebPackage(unittest.TestCase):
         # The sample page as this build configured it.
         with open(os.path.join(self.build_dir, "sample_release_page.html"), "rb") as f:
             sample = f.read()
-        mirror = SAMPLE_MIRROR.encode()
+        mirror = release_build.FACTS.sample_mirror.encode()
         plain = "warning: download 2 is plain http: anyone on the network path"
         cases = [
             # name, page, what the report holds, what it must not

@@ -2,7 +2,7 @@
 """The Windows release: the win32 package, executables that two builds make byte for byte
 alike, and Authenticode signing with scripts/sign.
 
-Win32Package builds the win32 preset in a copy of the sources under TESSMOOR_RELEASE_WORK
+Win32Package builds the win32 preset in a copy of the sources under the test folder of the build tree
 and makes its package; Win32Reproducible and Signing use that build (a CTest fixture).
 """
 
@@ -10,18 +10,15 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 import zipfile
 
 import release_build
 from release_build import read
+import signing
 
-sys.path.insert(0, os.path.join(release_build.HERE, "..", "support"))
-import signing  # noqa: E402
-
-WORK = os.environ.get("TESSMOOR_RELEASE_WORK", os.path.join(release_build.SOURCE, "build", "release-tests"))
+WORK = release_build.WORK
 FIRST = os.path.join(WORK, "win32-first")
 # A second copy at a path of another length: a build path anywhere in the file would show.
 SECOND = os.path.join(WORK, "win32-second-build-elsewhere")

@@ -6,6 +6,7 @@
         env = x.env(PATH=fake.bin_dir + os.pathsep + os.environ["PATH"])
 """
 
+import contextlib
 import json
 import os
 import select
@@ -16,10 +17,10 @@ import sys
 import tempfile
 import time
 
+import buildfacts
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RELEASE_SERVER = os.path.join(HERE, "release_server.py")
-# The sample page's second address, as sample_release_page.html.in has it.
-SAMPLE_MIRROR = "https://mirror.tessmoor.example/KALMERDINE_7.14.zip"
 
 
 def wait_until(predicate, timeout, interval=0.05):
@@ -40,6 +41,25 @@ def _stop(process, timeout=5):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+class Started:
+    """A context manager whose _start() enters what it needs into self.stack: all of it
+    ends on exit, and whatever had started ends too when _start() fails half-way."""
+
+    def __init__(self):
+        self.stack = contextlib.ExitStack()
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stack.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stack.close()
 
 
 class Xvfb:
@@ -86,10 +106,12 @@ class ReleaseServer:
     The one way the tests, the benchmarks and the demo start it (run_with_server.py
     wraps this for programs that are not Python). port=0, the default, picks a
     free port; a test of a build's built-in address passes that build's port.
+    The page is served at the build's page path (path, or the build facts').
     """
 
-    def __init__(self, page, port=0, mode="normal", log=None):
+    def __init__(self, page, port=0, mode="normal", log=None, path=None):
         self.page = page
+        self.path = path or buildfacts.load().sample_page_path
         self.requested_port = port
         self.mode = mode
         self.tmp = tempfile.TemporaryDirectory(prefix="release-server-")
@@ -99,7 +121,7 @@ class ReleaseServer:
 
     def __enter__(self):
         port_file = os.path.join(self.tmp.name, "port")
-        command = [sys.executable, RELEASE_SERVER, "--page", self.page, "--port", str(self.requested_port),
+        command = [sys.executable, RELEASE_SERVER, "--page", self.page, "--path", self.path, "--port", str(self.requested_port),
                    "--port-file", port_file, "--mode", self.mode, "--log", self.log]
         output = os.path.join(self.tmp.name, "output")
         with open(output, "w") as out:
@@ -119,8 +141,8 @@ class ReleaseServer:
         _stop(self.process)
         self.tmp.cleanup()
 
-    def url(self, path="/p/download-orvelline-2016-chn"):
-        return f"http://127.0.0.1:{self.port}{path}"
+    def url(self, path=None):
+        return f"http://127.0.0.1:{self.port}{self.path if path is None else path}"
 
     def requests(self):
         """Each request received so far: {"request_line": str, "headers": [[name, value], ...]}."""
@@ -129,6 +151,17 @@ class ReleaseServer:
         with open(self.log, encoding="utf-8") as f:
             # A line still being written has no newline yet.
             return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
+
+
+def write_page(directory, link1, link2, name="page.html"):
+    """A release page of the test's own holding the two assignments, UTF-8 with the CR LF line
+    ends the reader expects; the values are written as given, control characters and all."""
+    text = ("<html><head><meta charset=\"utf-8\"></head><body>\r\n<script>\r\n"
+            f"var link1 = \"{link1}\";\r\nvar link2 = \"{link2}\";\r\n</script>\r\n</body></html>\r\n")
+    path = os.path.join(directory, name)
+    with open(path, "wb") as f:
+        f.write(text.encode("utf-8"))
+    return path
 
 
 def closed_port():

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A release server on loopback, for the demo, the benchmarks and the tests.
 
-Serves --page at /p/download-orvelline-2016-chn, byte for byte as the file
+Serves --page at --path (the build's release page path), byte for byte as the file
 holds it, and a small file for each download address. A page names the
 addresses it needs itself: the sample page is made from
 sample_release_page.html.in with the build's DOWNLOAD_URL_PREFIX.
@@ -42,7 +42,6 @@ import sys
 import threading
 import urllib.parse
 
-PAGE_PATH = "/p/download-orvelline-2016-chn"
 DOWNLOAD_BODY = b"PK\x05\x06" + b"\x00" * 18  # an empty zip archive
 MODES = ("normal", "status-404", "status-500", "hang", "trickle", "close-mid-body", "cut-utf8", "huge",
          "redirect", "redirect-loop", "redirect-file", "redirect-ftp", "redirect-late", "chunked", "long-length",
@@ -87,7 +86,7 @@ class Handler(socketserver.BaseRequestHandler):
 
     def route(self, conn, path):
         server = self.server
-        if path == PAGE_PATH:
+        if path == server.page_path:
             return self.answer_page(conn, server.mode)
         if path.startswith("/fault/"):
             mode = path[len("/fault/"):].split("?", 1)[0]
@@ -136,9 +135,9 @@ class Handler(socketserver.BaseRequestHandler):
             body = filler * (16 * 1024 + 1) + page
             return self.send(conn, 200, body)
         if mode == "redirect":
-            return self.send(conn, 302, b"", extra=[f"Location: {PAGE_PATH}"])
+            return self.send(conn, 302, b"", extra=[f"Location: {self.server.page_path}"])
         if mode == "redirect-loop":
-            return self.send(conn, 302, b"", extra=[f"Location: {self_path or PAGE_PATH}"])
+            return self.send(conn, 302, b"", extra=[f"Location: {self_path or self.server.page_path}"])
         if mode == "redirect-file":
             return self.send(conn, 302, b"", extra=["Location: file:///etc/passwd"])
         if mode == "redirect-ftp":
@@ -147,7 +146,7 @@ class Handler(socketserver.BaseRequestHandler):
             query = urllib.parse.parse_qs(urllib.parse.urlsplit(self_path or "").query)
             if self.server.stopping.wait(float(query.get("after", ["15"])[0])):
                 return
-            return self.send(conn, 302, b"", extra=[f"Location: {query.get('to', [PAGE_PATH])[0]}"])
+            return self.send(conn, 302, b"", extra=[f"Location: {query.get('to', [self.server.page_path])[0]}"])
         if mode == "chunked":
             chunks = [page[i:i + 100] for i in range(0, len(page), 100)]
             body = b"".join(b"%x\r\n%s\r\n" % (len(c), c) for c in chunks) + b"0\r\n\r\n"
@@ -163,9 +162,10 @@ class ReleaseServer(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, port, page_file, mode, log_file):
+    def __init__(self, port, page_file, page_path, mode, log_file):
         super().__init__(("127.0.0.1", port), Handler)
         self.page_file = page_file
+        self.page_path = page_path
         self.mode = mode
         self.log_file = log_file
         self.lock = threading.Lock()
@@ -187,18 +187,19 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="the port to listen on (default: a free one)")
     parser.add_argument("--port-file", help="write the port here once the server listens")
     parser.add_argument("--page", required=True, help="file served as the release page")
+    parser.add_argument("--path", required=True, help="where it is served: the path of the build's page address")
     parser.add_argument("--mode", default="normal", choices=MODES)
     parser.add_argument("--log", help="append each request here as a JSON line")
     args = parser.parse_args()
 
-    server = ReleaseServer(args.port, args.page, args.mode, args.log)
+    server = ReleaseServer(args.port, args.page, args.path, args.mode, args.log)
     port = server.server_address[1]
     if args.port_file:
         tmp = args.port_file + ".tmp"
         with open(tmp, "w") as f:
             f.write(f"{port}\n")
         os.replace(tmp, args.port_file)
-    print(f"release server on http://127.0.0.1:{port}{PAGE_PATH} ({args.mode})", flush=True)
+    print(f"release server on http://127.0.0.1:{port}{args.path} ({args.mode})", flush=True)
     try:
         server.serve_forever(poll_interval=0.1)
     except KeyboardInterrupt:

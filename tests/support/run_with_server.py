@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Runs a program against a release server on loopback.
 
-  run_with_server.py --page FILE [--port N] -- PROGRAM [ARGS...]
+  run_with_server.py --page FILE --path PATH [--port N] -- PROGRAM [ARGS...]
 
 Starts the release server (harness.ReleaseServer: on a free port unless
---port) serving FILE, runs PROGRAM with these in its environment, stops the
+--port) serving FILE at PATH, runs PROGRAM with these in its environment, stops the
 server and exits with PROGRAM's exit code:
 
   TESSMOOR_SERVER_URL    http://127.0.0.1:PORT
@@ -30,6 +30,7 @@ from harness import ReleaseServer, StalledListener, closed_port  # noqa: E402
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--page", required=True)
+    parser.add_argument("--path", required=True, help="the path of the build's page address")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args()
@@ -38,7 +39,8 @@ def main():
         parser.error("no PROGRAM")
 
     refused, refused_port = closed_port()
-    with refused, StalledListener() as stalled, ReleaseServer(os.path.abspath(args.page), port=args.port) as server:
+    with refused, StalledListener() as stalled, \
+            ReleaseServer(os.path.abspath(args.page), port=args.port, path=args.path) as server:
         env = dict(os.environ)
         for name in ("no_proxy", "NO_PROXY"):
             env.pop(name, None)

@@ -317,7 +317,7 @@ TEST(SampleReleasePage, YieldsVersionAndBothAddresses) {
     extractReleaseInfo(body, info);
     EXPECT_EQ(info.latestVersion, "7.14");
     EXPECT_EQ(info.download1Url, PREFIX + "7.14.zip?update=21");
-    EXPECT_EQ(info.download2Url, "https://mirror.tessmoor.example/KALMERDINE_7.14.zip");
+    EXPECT_EQ(info.download2Url, TESSMOOR_SAMPLE_MIRROR);
 }
 
 // A page whose GB18030 text is longer than its UTF-8 body: the converted text

@@ -19,7 +19,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Runs a Windows program, or a Wine tool such as wineboot, under the Wine that
 # TESSMOOR_WINE_ARCH names (win32 or win64), by whichever route this machine has.
-WINE = os.path.join(HERE, "wine-run")
+WINE = os.path.join(HERE, "..", "wine", "wine-run")
 # The machine's wineserver (64-bit) serves 32-bit and 64-bit Wine alike.
 WINESERVER = "/usr/lib/wine/wineserver"
 WINE_FONTS = "/usr/share/wine/fonts"  # fonts-wine

@@ -1,72 +1,26 @@
-"""Running the real updater for a window test: its own Xvfb, the release server on the
-build's loopback port, a recording xdg-open, x11probe watching the window, and the
-inspection module reporting what GTK shows.
-
-    config = window_support.parse_args()
-    with window_support.Updater(config, page=...) as run:
-        xid = run.wait_mapped()
-        run.click_control("按钮2")
-        run.fake.wait_calls(1)
+"""The X11/GTK side of the window driver (window_driver.py): the real updater in an X
+server of its own (Xvfb), the release server on the build's loopback port, a recording
+xdg-open, x11probe watching the window, and the inspection module reporting what GTK shows.
 """
 
-import argparse
 import contextlib
 import json
 import os
-import struct
 import subprocess
-import sys
 import tempfile
 import threading
 import time
-import unittest
-import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
-import harness  # noqa: E402
+import harness
+import picture
+
 
 OPAQUE = 0xFFFFFFFF
-
-
-def parse_args(argv=None):
-    """The build's facts, from CTest's command line; the rest goes to unittest."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--updater", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--inspect-module", required=True)
-    parser.add_argument("--port", type=int, required=True, help="the port of the build's built-in addresses")
-    parser.add_argument("--prefix", required=True, help="the build's DOWNLOAD_URL_PREFIX")
-    parser.add_argument("--sample-page", required=True, help="the sample page with the build's addresses")
-    parser.add_argument("--artifacts", required=True)
-    config, rest = parser.parse_known_args(argv)
-    config.unittest_argv = [sys.argv[0]] + rest
-    return config
-
-
-def main(test_module):
-    """Runs the TestCase classes of test_module with the configuration in their `config`."""
-    config = parse_args()
-    os.makedirs(config.artifacts, exist_ok=True)
-    for value in vars(test_module).values():
-        if isinstance(value, type) and issubclass(value, unittest.TestCase):
-            value.config = config
-    unittest.main(module=test_module, argv=config.unittest_argv, verbosity=2)
 
 
 def alpha(value):
     """An opacity event's value as 0..255; an absent property means opaque."""
     return 255 if value is None else round(value * 255 / OPAQUE)
-
-
-def page_with_links(directory, link1, link2, name="page.html"):
-    """A release page holding the two assignments, with CR LF line ends as the reader expects."""
-    text = ("<html><head><meta charset=\"utf-8\"></head><body>\r\n<script>\r\n"
-            f"var link1 = \"{link1}\";\r\nvar link2 = \"{link2}\";\r\n</script>\r\n</body></html>\r\n")
-    path = os.path.join(directory, name)
-    with open(path, "wb") as f:
-        f.write(text.encode("utf-8"))
-    return path
 
 
 class Watch:
@@ -118,53 +72,42 @@ class Watch:
         self.process.stdout.close()
 
 
-class Image:
-    def __init__(self, width, height, pixels):
-        self.width, self.height, self.pixels = width, height, pixels
+class Session:
+    """Nothing to share between runs: each run has an X server of its own."""
 
-    def at(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.pixels[i:i + 3])
+    def __init__(self, facts, name):
+        self.facts = facts
+        self.name = name
 
-    def save_png(self, path):
-        rows = b"".join(b"\0" + self.pixels[3 * self.width * y:3 * self.width * (y + 1)] for y in range(self.height))
+    def __enter__(self):
+        return self
 
-        def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    def __exit__(self, *exc):
+        pass
 
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    def start(self, **options):
+        return Updater(self.facts, **options)
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, width, height, maxval, pixels = data.split(maxsplit=4)
-    assert magic == b"P6" and maxval == b"255"
-    return Image(int(width), int(height), pixels)
-
-
-class Updater:
+class Updater(harness.Started):
     """The updater running in an X server of its own, with everything it talks to."""
 
-    def __init__(self, config, page=None, mode="normal", server=True):
-        self.config = config
+    # After the last address expected at the browser launcher, how long to wait for one that should not come.
+    QUIET_TIME = 1.0
+    # How many of a fade-out's values GTK is surely given: the fades store the newest value and
+    # wake the interface thread once, so a busy thread (a label of a mebibyte) takes only a few.
+    FADE_OUT_STEPS_SEEN = 1
+
+    def __init__(self, facts, page=None, mode="normal", server=True, program=None):
+        self.facts = facts
+        self.program = program or facts.updater
         self.page = page
         self.mode = mode
         self.with_server = server
-        self.stack = contextlib.ExitStack()
         self.process = None
         self.exit_code = None
         self.exited_at = None
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.stack.close()
-            raise
-        return self
+        super().__init__()
 
     def _start(self):
         tmp = self.stack.enter_context(tempfile.TemporaryDirectory(prefix="updater-window-"))
@@ -173,15 +116,16 @@ class Updater:
         self.server = None
         if self.with_server:
             self.server = self.stack.enter_context(
-                harness.ReleaseServer(self.page or self.config.sample_page, port=self.config.port, mode=self.mode))
+                harness.ReleaseServer(self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
+                                      path=self.facts.sample_page_path))
         self.fake = harness.FakeXdgOpen(tmp)
-        self.watch = Watch(self.config.probe, self.x.env())
+        self.watch = Watch(self.facts.x11probe, self.x.env())
         self.stack.callback(self.watch.stop)
         self.report_path = os.path.join(tmp, "report.json")
         self.opacity_path = os.path.join(tmp, "opacities")
         env = self.x.env(
             PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"],
-            GTK_MODULES=os.path.abspath(self.config.inspect_module),
+            GTK_MODULES=os.path.abspath(self.facts.inspect_module),
             TESSMOOR_INSPECT_REPORT=self.report_path,
             TESSMOOR_INSPECT_OPACITY=self.opacity_path,
             GDK_BACKEND="x11",
@@ -191,11 +135,8 @@ class Updater:
         self.stderr = open(self.stderr_path, "wb")
         self.stack.callback(self.stderr.close)
         self.started_at = time.monotonic()
-        self.process = subprocess.Popen([self.config.updater], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.process = subprocess.Popen([self.program], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.stack.callback(self._stop)
-
-    def __exit__(self, *exc):
-        self.stack.close()
 
     def _stop(self):
         if self.process.poll() is None:
@@ -235,7 +176,7 @@ class Updater:
             raise AssertionError(f"the window did not become opaque: {self.opacities(xid)}")
 
     def describe(self, xid):
-        out = subprocess.run([self.config.probe, "describe", hex(xid)], env=self.x.env(), check=True,
+        out = subprocess.run([self.facts.x11probe, "describe", hex(xid)], env=self.x.env(), check=True,
                              capture_output=True).stdout
         return json.loads(out)
 
@@ -274,13 +215,14 @@ class Updater:
 
         Returns the time just before sending: the updater cannot have seen them earlier."""
         asked_at = time.monotonic()
-        subprocess.run([self.config.probe, "close", hex(xid), str(count)], env=self.x.env(), check=True)
+        subprocess.run([self.facts.x11probe, "close", hex(xid), str(count)], env=self.x.env(), check=True)
         return asked_at
 
     def screenshot(self, xid, png_path):
         ppm = os.path.join(self.tmp, "shot.ppm")
-        subprocess.run([self.config.probe, "shot", hex(xid), ppm], env=self.x.env(), check=True)
-        image = read_ppm(ppm)
+        subprocess.run([self.facts.x11probe, "shot", hex(xid), ppm], env=self.x.env(), check=True)
+        image = picture.read_ppm(ppm)
+        os.makedirs(os.path.dirname(png_path), exist_ok=True)
         image.save_png(png_path)
         return image
 
@@ -294,7 +236,75 @@ class Updater:
         self.exited_at = time.monotonic()
         return self.exit_code
 
+    def running(self):
+        return self.process.poll() is None
+
     def stderr_text(self):
         self.stderr.flush()
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
+
+    # --- the driver's verbs (window_driver.py) ---
+
+    def wait_shown(self):
+        """Waits until the window is mapped, faded in and its controls are reported;
+        returns [(kind, name, place, caption)] in creation order."""
+        self.xid = self.wait_mapped()
+        self.wait_opaque(self.xid)
+        self.opacities_set_when_shown = self.opacities_set()
+        return self.controls()
+
+    def controls(self):
+        """[(kind, name, (left, top, width, height), caption)] in creation order, as GTK shows them now."""
+        window = self.wait_report(lambda w: w["mapped"] and w["controls"])
+        return [(c["kind"], c["name"], (c["x"], c["y"], c["width"], c["height"]), c["caption"])
+                for c in window["controls"]]
+
+    def caption(self, name):
+        return next(caption for _, n, _, caption in self.controls() if n == name)
+
+    def click(self, name):
+        """A real pointer click in the middle of the named control."""
+        self.click_control(name)
+
+    def keys(self, *keys):
+        """Key presses (xdotool's names) to the window that has the focus."""
+        subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.x.env(), check=True)
+
+    def browser_calls(self):
+        """The first argument of each call that reached xdg-open, as exact bytes."""
+        return self.fake.calls()
+
+    def wait_browser_calls(self, count, timeout=10):
+        return self.fake.wait_calls(count, timeout)
+
+    def clear_browser_calls(self):
+        self.fake.clear()
+
+    def addresses_opened(self):
+        """Every address the updater handed to the system to open: here, what xdg-open received."""
+        return [argv[0].decode("utf-8", "replace") for argv in self.fake.calls_argv() if argv]
+
+    def fade_in_alphas(self):
+        """Every opacity (0..255) GTK gave the window until it was shown opaque."""
+        return self.opacities_set_when_shown
+
+    def close_and_follow(self, requests=1, modal_loop=None):
+        """Close requests, then the fade-out to the program's end: {"code", "alphas" (what GTK was
+        given after the requests), "gone" (the window went with the program), "exit_code"}."""
+        if modal_loop:
+            raise NotImplementedError("GTK runs no modal loops of its own in this window")
+        before = len(self.opacities_set())
+        self.request_close(requests)
+        exit_code = self.wait_exit()  # raises if the program does not end: then its window would stay
+        return {"code": 0, "alphas": self.opacities_set()[before:], "gone": True, "exit_code": exit_code}
+
+    def request_close(self, count=1):
+        """Close requests as a window manager sends them; returns the time just before."""
+        return self.close(self.xid, count)
+
+    def shot(self, name):
+        """A screenshot of the window, saved as artifacts/name.png; returns it as a picture.Image."""
+        return self.screenshot(self.xid, os.path.join(self.facts.artifacts, name + ".png"))
+
+

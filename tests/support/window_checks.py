@@ -1,0 +1,48 @@
+"""Checks that every window test makes the same way on either side of the window driver."""
+
+import bisect
+
+
+def longest_rise(values):
+    """The length of the longest strictly rising subsequence of values: at most k
+    when they are k falling sequences interleaved."""
+    tails = []  # tails[i]: the smallest last value of a rise of length i + 1
+    for value in values:
+        i = bisect.bisect_left(tails, value)
+        tails[i:i + 1] = [value]
+    return len(tails)
+
+
+class WindowChecks:
+    """A mixin for unittest.TestCase."""
+
+    def check_faded_in(self, window):
+        """Follows the fade-in from the window's creation to full opacity; returns the controls."""
+        controls = window.wait_shown()
+        alphas = window.fade_in_alphas()
+        self.assertEqual(alphas[-1], 255, alphas)
+        self.assertEqual(alphas, sorted(alphas), "the fade-in went down")
+        return controls
+
+    def check_closes_after_fade_out(self, window, requests=1, modal_loop=None):
+        """Asks the window to close (from inside one of its modal loops, if given); it must stay,
+        fade out and the program end with 0."""
+        result = window.close_and_follow(requests, modal_loop)
+        self.assertEqual(result["code"], 0, "the modal loop never started" if modal_loop else result)
+        alphas = result["alphas"]
+        self.assertTrue(result["gone"], result)
+        # Refused: the window was still there, fading, after the request.
+        self.assertTrue(any(0 < a < 255 for a in alphas), f"no step between: {result}")
+        self.assertGreater(len(alphas), window.FADE_OUT_STEPS_SEEN, result)
+        if requests == 1:
+            self.assertEqual(alphas, sorted(alphas, reverse=True), "the fade-out went up")
+            # Its last step is 0; then the program ends.
+            self.assertLessEqual(alphas[-1], 10, result)
+        else:
+            # Several fade-outs run side by side and the window shows whichever
+            # set its opacity last, so what it shows is that many falling runs
+            # interleaved. The first to finish ends the program while the others
+            # are wherever the scheduler has got them, so the last opacity shown
+            # has no bound of its own.
+            self.assertLessEqual(longest_rise(alphas), requests, f"a fade-out went up: {result}")
+        self.assertEqual(result["exit_code"], 0)

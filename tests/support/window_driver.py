@@ -1,0 +1,49 @@
+"""The one way tests, the demo and the benchmarks drive the updater window.
+
+The build's facts pick the side: Wine (window_wine.py, the Windows build) or
+X11/GTK (window_gtk.py). Both start the real updater against the release server
+on the build's loopback port, with a recording xdg-open, and answer to the same
+verbs:
+
+    with window_driver.start("normal-run", page=path) as window:
+        window.wait_shown()              # the window, faded in; its controls
+        window.controls()                # [(kind, name, place, caption)] in creation order
+        window.caption("版本")
+        window.click("按钮2")             # the button captioned 下载1
+        window.keys("Tab", "space")
+        window.wait_browser_calls(1)     # what reached xdg-open, byte for byte
+        window.addresses_opened()        # what the updater asked the system to open
+        window.request_close()
+        window.shot("name")              # a screenshot, saved and returned (picture.Image)
+        window.server.requests()         # what reached the release server
+        window.wait_exit()
+
+Below the verbs each side keeps what only it can say (GTK's inspection report,
+the Wine driver's fade traces); a session (window_driver.session) holds what
+several runs share, such as one Wine prefix.
+"""
+
+import contextlib
+
+import buildfacts
+import window_gtk
+import window_wine
+
+
+def side(facts):
+    return window_wine if facts.wine_arch else window_gtk
+
+
+def session(name, facts=None, **options):
+    """What runs of the updater share: a Wine prefix with its X server (options: display, dpi),
+    or nothing on the GTK side, where each run has an X server of its own."""
+    facts = facts or buildfacts.load()
+    return side(facts).Session(facts, name, **options)
+
+
+@contextlib.contextmanager
+def start(name, facts=None, page=None, mode="normal", server=True, program=None, **session_options):
+    """One run of the updater in a session of its own: see the module's help."""
+    with session(name, facts, **session_options) as shared, \
+            shared.start(page=page, mode=mode, server=server, program=program) as window:
+        yield window

@@ -1,0 +1,234 @@
+"""The Wine side of the window driver (window_driver.py): the Windows updater in a Wine
+prefix of the test's own, with an X server and a recording xdg-open, looked at through
+the test driver (tessmoor-wine-driver.exe) the way the system sees the window.
+
+The build's facts say which Wine (wine_arch), the prefix template each session
+clones, and where prefixes and screenshots go (wine_output).
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+import harness
+import picture
+import window_definition
+import wineprefix
+
+KINDS = {"Static": "label", "Button": "button"}
+
+
+class Session:
+    """A prefix of the test's own (a clone of the template), with an X server
+    and a fake xdg-open when the test shows windows. Wine ends with it."""
+
+    def __init__(self, facts, name, display=True, dpi=None):
+        self.facts = facts
+        self.name = name
+        self.display = display
+        self.dpi = dpi
+        self.prefix = os.path.join(facts.wine_output, "prefixes", name)
+        self.tmp = None
+        self.xvfb = None
+        self.fake = None
+        self.env = None
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)  # no Wine process or X server left behind
+            raise
+        return self
+
+    def _start(self):
+        wineprefix.check_wine()
+        wineprefix.clone(self.facts.wine_template, self.prefix)
+        self.tmp = tempfile.mkdtemp(prefix=f"wine-{self.name}-")
+        extra = {}
+        if self.display:
+            self.xvfb = harness.Xvfb().__enter__()
+            self.fake = harness.FakeXdgOpen(self.tmp)
+            extra = {"DISPLAY": self.xvfb.display, "PATH": self.fake.bin_dir + os.pathsep + os.environ["PATH"]}
+        self.env = wineprefix.wine_env(self.prefix, **extra)
+        if not self.display:
+            self.env.pop("DISPLAY", None)
+        # One wineserver for the whole test, kept while the test runs, so
+        # that each driver call starts in a fraction of a second.
+        subprocess.run([wineprefix.WINESERVER, "-p"], env=self.env, check=True)
+        # The server and Wine's background processes leave the test's process
+        # tree, so CTest's kill at a time-out would not reach them: a detached
+        # watcher ends them once this process is gone without __exit__. After
+        # __exit__ (which removes self.tmp) it must not: a prefix is named
+        # after its test, and the next run of that test may already be using it.
+        subprocess.run(["setsid", "-f", "sh", "-c",
+                        'while kill -0 "$0" 2>/dev/null && [ -d "$2" ]; do sleep 1; done; [ ! -d "$2" ] || "$1" -k',
+                        str(os.getpid()), wineprefix.WINESERVER, self.tmp], env=self.env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Wine's background processes start with the first program and inherit
+        # its standard handles: start them here, with none, so that no later
+        # program's output pipe stays open behind it.
+        subprocess.run([wineprefix.WINE, "wineboot"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=300)
+        if self.dpi:
+            wineprefix.set_dpi(self.prefix, self.dpi)
+
+    def __exit__(self, *exc):
+        wineprefix.stop_server(self.prefix)
+        if self.xvfb:
+            self.xvfb.__exit__(*exc)
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start(self, **options):
+        """A run of the updater in this session: see Updater."""
+        return Updater(self, **options)
+
+    def driver(self, *args, timeout=120):
+        """Runs the test driver; returns (exit code, its JSON answer or None)."""
+        result = subprocess.run([wineprefix.WINE, self.facts.wine_driver, *map(str, args)], env=self.env,
+                                capture_output=True, timeout=timeout)
+        text = result.stdout.decode("ascii", "replace").strip()
+        return result.returncode, (json.loads(text) if text else None)
+
+    def screenshot(self, name, box):
+        """Saves the screen's box (left, top, width, height) as wine_output/screenshots/name.png; returns it."""
+        ppm = os.path.join(self.tmp, name + ".ppm")
+        subprocess.run(["import", "-window", "root", "-depth", "8", ppm], env=self.env, check=True)
+        image = picture.read_ppm(ppm).crop(*box)
+        directory = os.path.join(self.facts.wine_output, "screenshots")
+        os.makedirs(directory, exist_ok=True)
+        image.save_png(os.path.join(directory, name + ".png"))
+        return image
+
+
+class Updater(harness.Started):
+    """One run of the updater in a session, against the release server on the build's port
+    serving page (the sample page unless given; none with server=False). Wine traces each
+    ShellExecuteW, so that what would have gone elsewhere than the browser shows too."""
+
+    # After the last address expected at the browser launcher, how long to wait for one that
+    # should not come: Wine starts its browser launcher as a program of its own for each address.
+    QUIET_TIME = 2.0
+    # How many of a fade-out's values the driver surely sees: it samples the window every few
+    # milliseconds through a fade of at least 255 ms.
+    FADE_OUT_STEPS_SEEN = 10
+
+    def __init__(self, session, page=None, mode="normal", server=True, program=None):
+        self.session = session
+        self.facts = session.facts
+        self.page, self.mode, self.with_server = page, mode, server
+        self.program = program or self.facts.updater
+        self.server = None
+        self.state = None
+        super().__init__()
+
+    def _start(self):
+        self.session.fake.clear()
+        if self.with_server:
+            self.server = self.stack.enter_context(harness.ReleaseServer(
+                self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
+                path=self.facts.sample_page_path))
+        self.trace = os.path.join(self.session.tmp, "exec-trace")
+        with open(self.trace, "wb") as stderr:
+            self.process = subprocess.Popen([wineprefix.WINE, self.program], stdout=subprocess.DEVNULL,
+                                            stderr=stderr, env=dict(self.session.env, WINEDEBUG="+exec"))
+        self.stack.callback(lambda: self.process.poll() is None and self.process.kill())
+
+    def driver(self, *args, timeout=120):
+        return self.session.driver(*args, timeout=timeout)
+
+    # --- the driver's verbs (window_driver.py) ---
+
+    def wait_shown(self):
+        """Follows the fade-in from the window's creation to full opacity: self.fade_in_trace
+        holds what the test driver saw, self.state the window then. Returns controls()."""
+        # Generous: under qemu user mode 32-bit Wine takes seconds to show the window.
+        _, self.fade_in_trace = self.driver("trace", "opaque", 60000)
+        if not self.fade_in_trace["alphas"]:
+            raise AssertionError("no updater window appeared")
+        code, self.state = self.driver("wait", "opaque", 5000)
+        if code != 0:
+            raise AssertionError(f"the window did not become opaque: {self.state}")
+        return self.controls()
+
+    def fade_in_alphas(self):
+        """The window's opacities (0..255) that the driver saw from its creation until opaque."""
+        return [a for a in self.fade_in_trace["alphas"] if a >= 0]  # -1: not yet set, just after creation
+
+    def close_and_follow(self, requests=1, modal_loop=None):
+        """Close requests (from inside one of the window's modal loops, if given), then the fade-out
+        to the program's end: {"code" (the driver's), "alphas", "gone", "trace", "exit_code"}."""
+        code, answer = self.request_close(requests, modal_loop=modal_loop)
+        trace = (answer or {}).get("trace", {})
+        return {"code": code, "alphas": trace.get("alphas", []), "gone": trace.get("gone", False),
+                "trace": trace, "exit_code": self.wait_exit(30)}
+
+    def refresh(self):
+        _, self.state = self.driver("state")
+        return self.state
+
+    def controls(self):
+        """[(kind, name, (left, top, width, height), caption)] in creation order (control ids rise with it);
+        the names are the definition's, as Windows knows none."""
+        controls = sorted(self.state["controls"], key=lambda c: c["id"])
+        names = [name for _, name, *_ in window_definition.CONTROLS]
+        return [(KINDS.get(c["class"], c["class"]), name, tuple(c["rect"]), c["text"])
+                for c, name in zip(controls, names + [None] * len(controls))]
+
+    def caption(self, name):
+        self.refresh()
+        return next(caption for _, n, _, caption in self.controls() if n == name)
+
+    def control_id(self, name):
+        controls = sorted(self.state["controls"], key=lambda c: c["id"])
+        return controls[window_definition.index(name)]["id"]
+
+    def click(self, name):
+        """BM_CLICK on the named button: it returns once the click handler has run."""
+        code, answer = self.driver("click", self.control_id(name))
+        if code != 0:
+            raise AssertionError(f"the click on {name} failed: {answer}")
+
+    def keys(self, *keys):
+        """Key presses to the window; returns the driver's answer (the focus after each)."""
+        code, answer = self.driver("keys", *keys)
+        if code != 0:
+            raise AssertionError(f"the keys {keys} failed: {answer}")
+        return answer
+
+    def browser_calls(self):
+        return self.session.fake.calls()
+
+    def wait_browser_calls(self, count, timeout=30):
+        return self.session.fake.wait_calls(count, timeout)
+
+    def clear_browser_calls(self):
+        self.session.fake.clear()
+
+    def addresses_opened(self):
+        """The addresses ShellExecuteW was asked to open, from Wine's "exec" trace: Wine's browser
+        launcher reaches xdg-open for http addresses only; this also sees what would have gone
+        elsewhere (a program path, a share, a script)."""
+        with open(self.trace, encoding="ascii", errors="replace") as f:
+            return re.findall(r'trace:exec:SHELL_execute mask=.* file=L"(.*?)" parm=', f.read())
+
+    def request_close(self, count=1, timeout_ms=5000, modal_loop=None):
+        """Close requests through the test driver (from inside one of the window's modal loops, if
+        given); returns (driver exit code, its answer with the fade-out it followed)."""
+        return self.driver("close", count, timeout_ms, *([modal_loop] if modal_loop else []))
+
+    def shot(self, name):
+        """The window's place on the screen, saved as wine_output/screenshots/name.png."""
+        return self.session.screenshot(name, self.state["window"]["rect"])
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=30):
+        return self.process.wait(timeout)
+
+
