@@ -9,6 +9,7 @@ a prefix of the test's own, cloned from the template).
 
 import argparse
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -167,6 +168,37 @@ class DownloadCheckTest(unittest.TestCase):
                 self.assertEqual(field["gb18030Bytes"], len(raw))
                 self.assertIsNone(field["whyEmpty"])
 
+    def test_manual_page_names_every_option_and_member(self):
+        if not ARGS.manual_page:
+            self.skipTest("the manual page is checked on the Linux build")
+        with open(ARGS.manual_page, encoding="utf-8") as f:
+            manual = f.read().replace("\\-", "-")
+        code, out, _ = self.runner.run("--help")
+        options = re.findall(r"^\s+(--[a-z-]+|-[a-z])\b", out.decode(), re.M)
+        self.assertIn("--check-downloads", options)
+        for option in options:
+            self.assertIn(option, manual)
+        with ReleaseServer(self.write_page("empty", "", "")) as server:
+            base = f"http://127.0.0.1:{server.port}"
+            page = self.write_page("members", f"{base}/dl/file/a.zip?from={ARGS.prefix}7.14.zip?update=21",
+                                   f"{base}/dl/file/a b.zip")
+            _, report = self.check(page)
+        members = set()
+
+        def collect(value):
+            if isinstance(value, dict):
+                for key, inner in value.items():
+                    if key not in FIELDS:
+                        members.add(key)
+                    collect(inner)
+            elif isinstance(value, list):
+                for inner in value:
+                    collect(inner)
+
+        collect(report)
+        for member in sorted(members):
+            self.assertRegex(manual, r"\.B[IR]? " + member + r"\b", member)
+
     def test_json_says_why_a_field_is_empty(self):
         page = self.write_page("no-version", "http://dl.example/a.zip", "")
         code, out, _ = self.runner.run("--json", page)
@@ -183,6 +215,7 @@ def main():
     parser.add_argument("--prefix", required=True, help="the build's DOWNLOAD_URL_PREFIX")
     parser.add_argument("--wine-template", help="the Wine prefix template (a Windows build)")
     parser.add_argument("--wine-output", help="where the test's Wine prefix goes")
+    parser.add_argument("--manual-page", help="release-check(1), whose options and JSON members are checked")
     parser.add_argument("command", nargs="+", help="release-check")
     ARGS = parser.parse_args()
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(DownloadCheckTest)
