@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
     }
 
     if (field != nullptr && (json || checkDownloads))
-        return usageError(std::string("--field prints the field alone, without ") + (json ? "--json" : "--check-downloads"));
+        return usageError(std::string("--field prints the field alone, without ") +
+                          (json ? "--json" : "--check-downloads"));
 
     const Source source = sourceFrom(sourceArgument);
     std::string body;

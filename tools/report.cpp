@@ -282,6 +282,12 @@ Said downloadProblem(release::DownloadProblem problem, const release::DownloadCh
 
 }  // namespace
 
+const FieldReport& Report::field(std::string_view name) const {
+    for (const FieldReport& entry : fields)
+        if (entry.name == name) return entry;
+    return fields.front();  // every name asked for is one of FIELDS
+}
+
 bool Report::complete() const {
     return !info->download1Url.empty() && !info->latestVersion.empty() && !info->download2Url.empty();
 }

@@ -81,6 +81,7 @@ struct Report {
     std::vector<DownloadReport> downloads;
     std::vector<Said> notes;
 
+    const FieldReport& field(std::string_view name) const;
     // download1Url, latestVersion and download2Url are all there.
     bool complete() const;
     // No download check found a problem.

@@ -32,9 +32,10 @@ void printDownload(const DownloadReport& download) {
 }  // namespace
 
 void printText(const Report& report) {
-    std::printf("source:         %s (%s bytes)\n", report.source.name.c_str(), std::to_string(report.bodyBytes).c_str());
+    std::printf("source:         %s (%s bytes)\n", report.source.name.c_str(),
+                std::to_string(report.bodyBytes).c_str());
     if (report.fetch) std::printf("fetch:          %s\n", report.fetchEnded.c_str());
-    const FieldReport& pageText = report.fields[0];
+    const FieldReport& pageText = report.field("pageText");
     if (pageText.whyEmpty)
         std::printf("page text:      (empty) %s\n", pageText.whyEmpty->words.c_str());
     else
@@ -46,10 +47,10 @@ void printText(const Report& report) {
 
     const struct {
         const char* label;
-        std::size_t field;
-    } values[] = {{"latest version", 4}, {"download 1", 3}, {"download 2", 5}};
+        std::string_view field;
+    } values[] = {{"latest version", "latestVersion"}, {"download 1", "download1Url"}, {"download 2", "download2Url"}};
     for (const auto& value : values) {
-        const FieldReport& field = report.fields[value.field];
+        const FieldReport& field = report.field(value.field);
         const std::string labelled = std::string(value.label) + ":";
         if (field.whyEmpty)
             std::printf("%-15s (empty) %s\n", labelled.c_str(), field.whyEmpty->words.c_str());

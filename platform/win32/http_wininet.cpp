@@ -355,9 +355,9 @@ Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clo
                                                    INTERNET_SERVICE_HTTP, 0, 0));
         if (!connection) return {Stop::NotPrepared, GetLastError()};
         const wchar_t* acceptTypes[] = {L"*/*", nullptr};
-        const HINTERNET request = fetch.startHop(
-            InternetHandle(HttpOpenRequestW(connection.get(), what.verb, target.object.c_str(), what.version, nullptr,
-                                            acceptTypes, REQUEST_FLAGS | (target.secure ? INTERNET_FLAG_SECURE : 0), 0)));
+        const DWORD flags = REQUEST_FLAGS | (target.secure ? INTERNET_FLAG_SECURE : 0);
+        const HINTERNET request = fetch.startHop(InternetHandle(HttpOpenRequestW(
+            connection.get(), what.verb, target.object.c_str(), what.version, nullptr, acceptTypes, flags, 0)));
         const Fetch::HopEnd hopEnd{fetch};
         if (!request) return {Stop::NoRequest};
         limitWaits(request, deadline, limits);
