@@ -1,11 +1,13 @@
 // release-check: reads a release page the way the updater does and tells the
 // page's maintainer what the updater would take from it, and why a value is empty.
 //
-//   release-check [--field NAME] [SOURCE]
+//   release-check [--check-downloads] [--json] [SOURCE]
+//   release-check --field NAME [SOURCE]
 //   release-check --version
 //
-// Exit 0 when download1Url, latestVersion and download2Url are all non-empty,
-// 1 when any of them is empty, 2 for a usage error or an unreadable SOURCE.
+// Exit 0 when download1Url, latestVersion and download2Url are all non-empty
+// (and, with --check-downloads, their servers give a file), 1 otherwise, 2 for
+// a usage error or an unreadable SOURCE.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,30 +22,22 @@
 #include "platform/http.h"
 #include "platform/large_buffer.h"
 #include "platform/shell.h"
+#include "release/download_check.h"
 #include "release/release_page_reader.h"
+#include "tools/report.h"
 
 namespace {
 
 using release::ReleaseInfo;
 using release::Text;
+using report::Field;
+using report::FIELDS;
+using report::Source;
+using report::SourceKind;
 
 constexpr int EXIT_COMPLETE = 0;
 constexpr int EXIT_INCOMPLETE = 1;
 constexpr int EXIT_USAGE = 2;
-
-struct Field {
-    std::string_view name;
-    Text ReleaseInfo::*member;
-};
-
-constexpr Field FIELDS[] = {
-    {"pageText", &ReleaseInfo::pageText},
-    {"link1Raw", &ReleaseInfo::link1Raw},
-    {"link2Raw", &ReleaseInfo::link2Raw},
-    {"download1Url", &ReleaseInfo::download1Url},
-    {"latestVersion", &ReleaseInfo::latestVersion},
-    {"download2Url", &ReleaseInfo::download2Url},
-};
 
 const Field* fieldNamed(std::string_view name) {
     for (const Field& field : FIELDS)
@@ -80,6 +74,7 @@ std::string fieldNames() {
 void printHelp() {
     std::printf(
         "Usage: release-check [--field NAME] [SOURCE]\n"
+        "       release-check [--check-downloads] [--json] [SOURCE]\n"
         "\n"
         "Reads a release page the way the updater does (UTF-8 converted to GB18030,\n"
         "then the two link assignments and the version taken out of it) and shows\n"
@@ -96,6 +91,15 @@ void printHelp() {
         "  --field NAME  print exactly that field's bytes on standard output and\n"
         "                nothing else: GB18030, as the updater holds them, no newline.\n"
         "                NAME is one of %s\n"
+        "  --check-downloads\n"
+        "                also ask the server of each download address that the\n"
+        "                updater would open, the way a browser starts a download\n"
+        "                (HEAD, else a GET of the first byte), and report the final\n"
+        "                address, status, size, type, last change and time; a\n"
+        "                problem when no file would come (no answer, time-out,\n"
+        "                status 400 or above, a redirect to another scheme, a size\n"
+        "                of 0, an HTML or text answer)\n"
+        "  --json        the report as one JSON object (see release-check(1))\n"
         "  --help        show this help and exit\n"
         "  --version     show the version and exit\n"
         "  --            the next argument is SOURCE even if it begins with -\n"
@@ -115,8 +119,9 @@ void printHelp() {
         "  var link2 = \"SECOND ADDRESS\";\n"
         "\n"
         "Exit status\n"
-        "  0  download1Url, latestVersion and download2Url are all non-empty\n"
-        "  1  any of them is empty\n"
+        "  0  download1Url, latestVersion and download2Url are all non-empty (and,\n"
+        "     with --check-downloads, no download has a problem)\n"
+        "  1  any of them is empty, or a download has a problem\n"
         "  2  usage error, or SOURCE cannot be read\n",
         static_cast<int>(release::RELEASE_PAGE_URL.size()), release::RELEASE_PAGE_URL.data(), fieldNames().c_str(),
         static_cast<int>(release::DOWNLOAD_URL_PREFIX.size()), release::DOWNLOAD_URL_PREFIX.data(),
@@ -129,13 +134,6 @@ int usageError(const std::string& message) {
 }
 
 // ------------------------------------------------------------------ input
-
-enum class SourceKind { BuiltIn, Url, StandardInput, File };
-
-struct Source {
-    SourceKind kind = SourceKind::BuiltIn;
-    std::string name;  // address or file name
-};
 
 Source sourceFrom(const std::optional<std::string>& argument) {
     if (!argument) return {SourceKind::BuiltIn, std::string(release::RELEASE_PAGE_URL)};
@@ -176,259 +174,6 @@ bool readFile(const std::string& name, std::string& bytes) {
     return !file.bad();
 }
 
-// ----------------------------------------------------------------- report
-
-std::string hexByte(unsigned char byte) {
-    const char* digits = "0123456789ABCDEF";
-    return {digits[byte >> 4], digits[byte & 15]};
-}
-
-// UTF-8 for the terminal, with control bytes made visible: a stray CR or tab
-// in an address is exactly what a maintainer needs to see.
-std::string shown(std::string_view gb18030) {
-    const platform::Conversion utf8 = platform::convertEncoding(gb18030, release::TEXT_ENCODING, "UTF-8");
-    std::string out;
-    for (const char c : utf8.ok() ? std::string_view(utf8.bytes) : gb18030) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (byte < 0x20 || byte == 0x7F || (!utf8.ok() && byte >= 0x80))
-            out += "\\x" + hexByte(byte);
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string quoted(std::string_view gb18030) {
-    std::string out = "'";
-    out += shown(gb18030);
-    out += '\'';
-    return out;
-}
-
-std::string seconds(std::chrono::milliseconds limit) {
-    const auto ms = limit.count();
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
-std::string withDetail(std::string text, const platform::HttpOutcome& outcome) {
-    if (!outcome.detail.empty()) text += " (" + outcome.detail + ")";
-    return text;
-}
-
-// What httpGet says happened, in words; limits are the ones it was given.
-std::string fetchReport(const platform::HttpOutcome& outcome, const platform::HttpLimits& limits) {
-    using platform::HttpEnd;
-    const std::string status = std::to_string(outcome.status);
-    switch (outcome.end) {
-        case HttpEnd::Answered:
-            return "answered with status " + status +
-                   (outcome.status >= 400 ? " (the updater searches the body all the same)" : "");
-        case HttpEnd::CutShort:
-            return withDetail(outcome.status == 0 ? "the connection closed before any answer"
-                                                  : "answered with status " + status +
-                                                        ", but the connection closed before the body's end: the "
-                                                        "updater uses the body as far as it arrived",
-                              outcome);
-        case HttpEnd::Unreachable:
-            return withDetail("the connection was refused or the host is unreachable", outcome);
-        case HttpEnd::HostNotFound: return withDetail("the host name does not resolve", outcome);
-        case HttpEnd::ConnectTimedOut:
-            return withDetail("no connection within " + seconds(limits.connectTimeout), outcome);
-        case HttpEnd::TimedOut:
-            return withDetail(outcome.status == 0 ? "timed out: no answer within " + seconds(limits.totalTimeout)
-                                                  : "answered with status " + status + ", but timed out after " +
-                                                        seconds(limits.totalTimeout) +
-                                                        ": the updater uses the body as far as it arrived",
-                              outcome);
-        case HttpEnd::OverCap:
-            return "the body is over " + std::to_string(limits.maxBodyBytes >> 20) +
-                   " MiB, which the updater counts as no body";
-        case HttpEnd::TooManyRedirects:
-            return "more than " + std::to_string(limits.maxRedirects) + " redirects (the last answered " + status + ")";
-        case HttpEnd::RedirectSchemeRefused:
-            return "redirected to an address that is neither http nor https, which the updater does not follow";
-        case HttpEnd::CertificateNotTrusted: return withDetail("the server's certificate is not trusted", outcome);
-        case HttpEnd::Failed: break;
-    }
-    return withDetail("the request failed", outcome);
-}
-
-// Why the converter refused the body, as it reported it.
-std::string whyNotConverted(const platform::ConversionFailure& failure) {
-    using platform::ConversionProblem;
-    std::string bytes;
-    for (const char c : failure.bytes) {
-        if (!bytes.empty()) bytes += ' ';  // not `"" + hexByte(...)`: a false -Wrestrict of GCC 12 at -O3
-        bytes += hexByte(static_cast<unsigned char>(c));
-    }
-    const std::string at = std::to_string(failure.offset);
-    switch (failure.problem) {
-        case ConversionProblem::InvalidSequence:
-            return std::string("the body is not ") + release::PAGE_ENCODING +
-                   " throughout: the first bad sequence is at byte offset " + at + " (bytes " + bytes + ")";
-        case ConversionProblem::IncompleteSequence:
-            return std::string("the body is not ") + release::PAGE_ENCODING +
-                   " throughout: it ends inside a sequence at byte offset " + at + " (bytes " + bytes + ")";
-        case ConversionProblem::NoMapping: {
-            char codePoint[16];
-            std::snprintf(codePoint, sizeof codePoint, "U+%04X", static_cast<unsigned>(failure.codePoint));
-            return std::string("the character ") + codePoint + " at byte offset " + at + " has no " +
-                   release::TEXT_ENCODING + " form";
-        }
-        case ConversionProblem::UnknownEncoding:
-            return std::string("this build cannot convert ") + release::PAGE_ENCODING + " to " +
-                   release::TEXT_ENCODING;
-        case ConversionProblem::None: break;
-    }
-    return "";
-}
-
-std::string whyPageEmpty(const Source& source, const release::PageTrace& page, const platform::HttpOutcome& fetch) {
-    using release::PageProblem;
-    switch (page.problem) {
-        case PageProblem::NoBody:
-            if (source.kind == SourceKind::File) return "no body: the file is empty";
-            if (source.kind == SourceKind::StandardInput) return "no body: standard input is empty";
-            return fetch.end == platform::HttpEnd::Answered ? "no body: the page is empty"
-                                                            : "no body: the request failed (see fetch)";
-        case PageProblem::NotConverted: return whyNotConverted(page.conversion);
-        case PageProblem::ZeroByteFirst:
-            return "the body holds a zero byte at byte offset 0, where the updater's page text ends";
-        case PageProblem::None: break;
-    }
-    return "";
-}
-
-std::string whyLinkEmpty(const release::LinkTrace& link, bool lfLineEndsOnly, std::string_view marker) {
-    using release::LinkProblem;
-    switch (link.problem) {
-        case LinkProblem::NoPageText: return "the page text is empty";
-        case LinkProblem::NoMarker: {
-            std::string why = "the page has no " + quoted(marker);
-            if (link.markerInOtherCase)
-                why += " (only with other letter case; the marker is case-sensitive)";
-            else if (link.nameWithoutMarker)
-                why += " (it has " + quoted(release::markerName(marker)) + ", but not followed by exactly ' = \"')";
-            return why;
-        }
-        case LinkProblem::NoEndMarker: {
-            std::string why = "no end marker (double quote, semicolon, CR) after " + quoted(marker);
-            if (lfLineEndsOnly)
-                why += "; the page has LF line ends: each assignment must end in a double quote, a semicolon and CR LF";
-            else if (link.endsInLfAlone)
-                why += "; the line of " + std::string(release::markerName(marker).substr(4)) +
-                       " ends in LF alone, without CR";
-            return why;
-        }
-        case LinkProblem::EmptyValue: return "the value after " + quoted(marker) + " is empty";
-        case LinkProblem::SentinelFirst:
-            return "the value begins with " + quoted(release::LINK_SENTINEL) + ", where the updater cuts it off";
-        case LinkProblem::None: break;
-    }
-    return "";
-}
-
-std::string whyVersionEmpty(release::VersionProblem problem) {
-    using release::VersionProblem;
-    const std::string prefix = "DOWNLOAD_URL_PREFIX " + quoted(release::DOWNLOAD_URL_PREFIX);
-    const std::string suffix = "DOWNLOAD_URL_SUFFIX " + quoted(release::DOWNLOAD_URL_SUFFIX);
-    switch (problem) {
-        case VersionProblem::NoPageText: return "the page text is empty";
-        case VersionProblem::NoDownload1: return "download 1 is empty";
-        case VersionProblem::NoPrefix:
-            return "download 1 does not contain " + prefix + " (followed by the version and " + suffix + ")";
-        case VersionProblem::NoSuffix: return "download 1 has no " + suffix + " after " + prefix;
-        case VersionProblem::NothingBetween:
-            return "nothing stands between " + prefix + " and " + suffix + " in download 1";
-        case VersionProblem::None: break;
-    }
-    return "";
-}
-
-// Why the updater's shell check refuses an address, as platform::checkAddress reports it.
-std::string whyNotOpenable(std::string_view address, const platform::AddressCheck& check) {
-    using platform::AddressProblem;
-    const std::string at = " at byte offset " + std::to_string(check.offset);
-    const std::string byte =
-        check.offset < address.size() ? " (0x" + hexByte(static_cast<unsigned char>(address[check.offset])) + ")" : "";
-    switch (check.problem) {
-        case AddressProblem::NotWebScheme: return "it does not begin with http:// or https://";
-        case AddressProblem::NothingAfterScheme: return "nothing follows the scheme";
-        case AddressProblem::Space: return "it holds a space" + byte + at;
-        case AddressProblem::ControlByte: return "it holds a control byte" + byte + at;
-        case AddressProblem::DoubleQuote: return "it holds a double quote" + byte + at;
-        case AddressProblem::TooLong:
-            return "it is longer than " + std::to_string(platform::MAX_ADDRESS_UNITS) +
-                   " characters (UTF-16 units), the most that Windows takes; the character" + at + " is one too many";
-        case AddressProblem::None: break;
-    }
-    return "";
-}
-
-struct Fetch {
-    platform::HttpLimits limits;
-    platform::HttpOutcome outcome;
-};
-
-void printReport(const Source& source, std::size_t bodySize, const ReleaseInfo& info,
-                 const release::ExtractionTrace& trace, const Fetch* fetch) {
-    std::printf("source:         %s (%s bytes)\n", source.name.c_str(), std::to_string(bodySize).c_str());
-    if (fetch != nullptr) std::printf("fetch:          %s\n", fetchReport(fetch->outcome, fetch->limits).c_str());
-    const release::PageTrace& page = trace.page;
-    if (page.problem != release::PageProblem::None)
-        std::printf("page text:      (empty) %s\n",
-                    whyPageEmpty(source, page, fetch ? fetch->outcome : platform::HttpOutcome{}).c_str());
-    else
-        std::printf("page text:      %s bytes of GB18030\n", std::to_string(info.pageText.size()).c_str());
-    if (page.problem == release::PageProblem::None && page.zeroByte != std::string_view::npos)
-        std::printf("note:           the body holds a zero byte at byte offset %s, where the updater's page "
-                    "text ends\n",
-                    std::to_string(page.zeroByte).c_str());
-
-    const auto printValue = [&](const char* label, const Text& value, const std::string& whyEmpty) {
-        const std::string labelled = std::string(label) + ":";
-        if (!value.empty())
-            std::printf("%-15s %s\n", labelled.c_str(), shown(value).c_str());
-        else
-            std::printf("%-15s (empty) %s\n", labelled.c_str(), whyEmpty.c_str());
-    };
-    printValue("latest version", info.latestVersion, whyVersionEmpty(trace.version));
-    printValue("download 1", info.download1Url, whyLinkEmpty(trace.link1, page.lfLineEndsOnly, release::LINK1_MARKER));
-    printValue("download 2", info.download2Url, whyLinkEmpty(trace.link2, page.lfLineEndsOnly, release::LINK2_MARKER));
-
-    const struct {
-        const char* label;
-        const Text& url;
-        std::string_view marker;
-        const release::LinkTrace& trace;
-    } links[] = {{"download 1", info.download1Url, release::LINK1_MARKER, trace.link1},
-                 {"download 2", info.download2Url, release::LINK2_MARKER, trace.link2}};
-    for (const auto& link : links) {
-        if (link.url.empty()) continue;
-        const platform::AddressCheck check = platform::checkAddress(link.url);
-        if (check.problem != platform::AddressProblem::None)
-            std::printf("warning: the updater would not open %s: %s\n", link.label,
-                        whyNotOpenable(link.url, check).c_str());
-        if (platform::isPlainHttpOffLoopback(link.url))
-            std::printf("warning: %s is plain http: anyone on the network path between the users and that "
-                        "server can change the address users are sent to; an https:// address avoids it\n",
-                        link.label);
-        if (link.trace.runsOverLineBreak)
-            std::printf("warning: %s runs over a line break: the line of %s probably does not end in "
-                        "a double quote, a semicolon and CR LF\n",
-                        link.label, quoted(link.marker).c_str());
-        if (link.trace.cutAtSentinel)
-            std::printf("warning: %s is cut at %s inside its value\n", link.label,
-                        quoted(release::LINK_SENTINEL).c_str());
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -436,6 +181,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = platform::utf8Arguments(argc, argv);
 
     const Field* field = nullptr;
+    bool checkDownloads = false;
+    bool json = false;
     std::optional<std::string> sourceArgument;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -453,6 +200,10 @@ int main(int argc, char** argv) {
             if (i + 1 == args.size()) return usageError("--field needs a NAME");
             field = fieldNamed(args[++i]);
             if (field == nullptr) return usageError("unknown field '" + args[i] + "'");
+        } else if (!optionsEnded && arg == "--check-downloads") {
+            checkDownloads = true;
+        } else if (!optionsEnded && arg == "--json") {
+            json = true;
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -464,9 +215,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (field != nullptr && (json || checkDownloads))
+        return usageError(std::string("--field prints the field alone, without ") +
+                          (json ? "--json" : "--check-downloads"));
+
     const Source source = sourceFrom(sourceArgument);
     std::string body;
-    std::optional<Fetch> fetch;
+    std::optional<report::Fetch> fetch;
     switch (source.kind) {
         case SourceKind::BuiltIn:
         case SourceKind::Url:
@@ -494,10 +249,19 @@ int main(int argc, char** argv) {
     if (field != nullptr) {
         const Text& bytes = info.*(field->member);
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    } else {
-        printReport(source, body.size(), info, trace, fetch ? &*fetch : nullptr);
+        std::fflush(stdout);
+        const bool complete = !info.download1Url.empty() && !info.latestVersion.empty() && !info.download2Url.empty();
+        return complete ? EXIT_COMPLETE : EXIT_INCOMPLETE;
     }
+
+    std::optional<release::DownloadChecks> checks;
+    if (checkDownloads) checks = release::checkDownloads(info, "release-check/" TESSMOOR_VERSION);
+    const report::Report report =
+        report::makeReport(source, body.size(), std::move(fetch), info, trace, std::move(checks));
+    if (json)
+        report::printJson(report);
+    else
+        report::printText(report);
     std::fflush(stdout);
-    const bool complete = !info.download1Url.empty() && !info.latestVersion.empty() && !info.download2Url.empty();
-    return complete ? EXIT_COMPLETE : EXIT_INCOMPLETE;
+    return report.complete() && report.downloadsFine() ? EXIT_COMPLETE : EXIT_INCOMPLETE;
 }

@@ -1,10 +1,13 @@
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/curl/curl_loader.h"
+#include "platform/encoding.h"
 #include "platform/http.h"
 #include "platform/thread.h"
 
@@ -82,6 +85,109 @@ HttpOutcome outcomeOf(const CurlLibrary& curl, CURLcode code, CURL* h, bool over
     return outcome;
 }
 
+// A transfer with what every request here shares: the headers, no proxy,
+// http and https only (redirects too), the redirect and time limits.
+class Transfer {
+public:
+    Transfer(const CurlLibrary& curl, std::string_view url, const HttpLimits& limits, HttpOutcome& outcome)
+        : curl_(curl), easy_(curl.easyInit(), EasyDeleter{&curl}), headers_(nullptr, HeaderListDeleter{&curl}),
+          address_(url), limits_(limits) {
+        outcome = {HttpEnd::Failed, 0, "libcurl could not start a transfer"};
+        if (!easy_) return;
+        curl_slist* raw = nullptr;
+        for (const char* header : {"Accept: */*", "Pragma: no-cache"}) {
+            curl_slist* next = curl.slistAppend(raw, header);
+            if (next == nullptr) {
+                curl.slistFreeAll(raw);
+                easy_.reset();
+                return;
+            }
+            raw = next;
+        }
+        headers_.reset(raw);
+        CURL* h = easy_.get();
+        curl.easySetopt(h, CURLOPT_URL, address_.c_str());
+        curl.easySetopt(h, CURLOPT_HTTPHEADER, headers_.get());
+        curl.easySetopt(h, CURLOPT_PROXY, "");  // direct, whatever http_proxy says
+        curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl.easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easySetopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
+        curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+        curl.easySetopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
+        curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl.easySetopt(h, CURLOPT_ERRORBUFFER, error_);
+    }
+
+    bool valid() const { return easy_ != nullptr; }
+    CURL* handle() const { return easy_.get(); }
+
+    // Runs it; overCap: the body outgrew its cap.
+    HttpOutcome perform(bool overCap = false) {
+        const CURLcode code = curl_.easyPerform(easy_.get());
+        return outcomeOf(curl_, code, easy_.get(), overCap, limits_, error_);
+    }
+
+private:
+    const CurlLibrary& curl_;
+    std::unique_ptr<CURL, EasyDeleter> easy_;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers_;
+    std::string address_;
+    HttpLimits limits_;
+    char error_[CURL_ERROR_SIZE] = "";
+};
+
+const CurlLibrary* loadedCurl(HttpOutcome& outcome) {
+    const CurlLibrary* curl = loadCurl();
+    if (curl == nullptr) outcome = {HttpEnd::Failed, 0, "libcurl (libcurl.so.4) could not be loaded"};
+    return curl;
+}
+
+// The headers of the last answer: a status line starts a new one (after a
+// redirect, or a 100 Continue).
+struct ProbeHeaders {
+    ProbeAnswer* answer;
+    bool bodyBegan = false;
+};
+
+std::size_t probeHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& probe = *static_cast<ProbeHeaders*>(user);
+    const std::size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        ProbeAnswer& answer = *probe.answer;
+        answer.contentLength.clear();
+        answer.contentRange.clear();
+        answer.contentType.clear();
+        answer.lastModified.clear();
+        return bytes;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return bytes;
+    const std::string_view name = line.substr(0, colon);
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    const auto is = [&](std::string_view wanted) {
+        return name.size() == wanted.size() &&
+               std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (is("Content-Length")) probe.answer->contentLength = value;
+    else if (is("Content-Range")) probe.answer->contentRange = value;
+    else if (is("Content-Type")) probe.answer->contentType = value;
+    else if (is("Last-Modified")) probe.answer->lastModified = value;
+    return bytes;
+}
+
+// The headers are all that is wanted: the first bytes of a body end the
+// transfer (a server that ignores the range would otherwise send the whole file).
+std::size_t dropBody(char*, std::size_t, std::size_t, void* user) {
+    static_cast<ProbeHeaders*>(user)->bodyBegan = true;
+    return 0;
+}
+
 }  // namespace
 
 void prepareHttp() {
@@ -90,53 +196,63 @@ void prepareHttp() {
 }
 
 std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome* outcome) {
-    if (outcome != nullptr) *outcome = {HttpEnd::Failed, 0, "libcurl could not start a transfer"};
-    const CurlLibrary* curl = loadCurl();
+    HttpOutcome ended;
+    const CurlLibrary* curl = loadedCurl(ended);
     if (curl == nullptr) {
-        if (outcome != nullptr) outcome->detail = "libcurl (libcurl.so.4) could not be loaded";
+        if (outcome != nullptr) *outcome = ended;
         return {};
     }
-    std::unique_ptr<CURL, EasyDeleter> easy(curl->easyInit(), EasyDeleter{curl});
-    if (!easy) return {};
-    curl_slist* raw = nullptr;
-    for (const char* header : {"Accept: */*", "Pragma: no-cache"}) {
-        curl_slist* next = curl->slistAppend(raw, header);
-        if (next == nullptr) {
-            curl->slistFreeAll(raw);
-            return {};
-        }
-        raw = next;
+    Transfer transfer(*curl, url, limits, ended);
+    if (!transfer.valid()) {
+        if (outcome != nullptr) *outcome = ended;
+        return {};
     }
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers(raw, HeaderListDeleter{curl});
-
     Download download{{}, limits.maxBodyBytes};
-    const std::string address(url);
-    CURL* h = easy.get();
-    curl->easySetopt(h, CURLOPT_URL, address.c_str());
+    CURL* h = transfer.handle();
     curl->easySetopt(h, CURLOPT_HTTPGET, 1L);
     curl->easySetopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl->easySetopt(h, CURLOPT_USERAGENT, HTTP_USER_AGENT);
-    curl->easySetopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl->easySetopt(h, CURLOPT_PROXY, "");  // direct, whatever http_proxy says
-    curl->easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl->easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl->easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl->easySetopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl->easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-    curl->easySetopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
     curl->easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-    curl->easySetopt(h, CURLOPT_NOSIGNAL, 1L);
     curl->easySetopt(h, CURLOPT_WRITEFUNCTION, collect);
     curl->easySetopt(h, CURLOPT_WRITEDATA, &download);
-    char error[CURL_ERROR_SIZE] = "";
-    curl->easySetopt(h, CURLOPT_ERRORBUFFER, error);
 
     // Any error after the body began (time out, connection closed early) still
     // leaves the part that arrived; only an oversized body counts as nothing.
-    const CURLcode code = curl->easyPerform(h);
-    if (outcome != nullptr) *outcome = outcomeOf(*curl, code, h, download.overCap, limits, error);
+    ended = transfer.perform(download.overCap);
+    if (outcome != nullptr) *outcome = ended;
     if (download.overCap) return {};
     return std::move(download.body);
+}
+
+ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view userAgent,
+                      const HttpLimits& limits) {
+    ProbeAnswer answer;
+    const std::string address = gb18030ToUtf8(url);  // as the browser gets it
+    answer.finalAddress = address;
+    const CurlLibrary* curl = loadedCurl(answer.outcome);
+    if (curl == nullptr) return answer;
+    Transfer transfer(*curl, address, limits, answer.outcome);
+    if (!transfer.valid()) return answer;
+    ProbeHeaders headers{&answer};
+    const std::string agent(userAgent);
+    CURL* h = transfer.handle();
+    curl->easySetopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl->easySetopt(h, CURLOPT_USERAGENT, agent.c_str());
+    if (method == ProbeMethod::Head)
+        curl->easySetopt(h, CURLOPT_NOBODY, 1L);
+    else
+        curl->easySetopt(h, CURLOPT_RANGE, "0-0");
+    curl->easySetopt(h, CURLOPT_HEADERFUNCTION, probeHeader);
+    curl->easySetopt(h, CURLOPT_HEADERDATA, &headers);
+    curl->easySetopt(h, CURLOPT_WRITEFUNCTION, dropBody);
+    curl->easySetopt(h, CURLOPT_WRITEDATA, &headers);
+
+    answer.outcome = transfer.perform();
+    if (headers.bodyBegan) answer.outcome = {HttpEnd::Answered, answer.outcome.status, ""};  // stopped by us
+    const char* effective = nullptr;
+    if (curl->easyGetinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
+        answer.finalAddress = effective;
+    return answer;
 }
 
 }  // namespace platform

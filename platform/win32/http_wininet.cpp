@@ -192,6 +192,17 @@ public:
         return true;
     }
 
+    // A probe's answer: the last answer's headers and the address that gave it.
+    void described(ProbeAnswer answer) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        probe_ = std::move(answer);
+    }
+
+    ProbeAnswer probeAnswer() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return probe_;
+    }
+
     // A body past the cap counts as none.
     void drop() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -225,6 +236,7 @@ private:
     InternetHandle request_;  // the hop in flight
     DWORD status_ = 0;
     std::string body_;
+    ProbeAnswer probe_;
 };
 
 DWORD statusCode(HINTERNET request) {
@@ -234,13 +246,14 @@ DWORD statusCode(HINTERNET request) {
     return status;
 }
 
-std::wstring location(HINTERNET request) {
+// A header of the answer as sent; empty when there is none.
+std::wstring header(HINTERNET request, DWORD query) {
     std::wstring value(2048, L'\0');
     DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (!HttpQueryInfoW(request, HTTP_QUERY_LOCATION, value.data(), &size, nullptr)) {
+    if (!HttpQueryInfoW(request, query, value.data(), &size, nullptr)) {
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
         value.assign(size / sizeof(wchar_t) + 1, L'\0');
-        if (!HttpQueryInfoW(request, HTTP_QUERY_LOCATION, value.data(), &size, nullptr)) return {};
+        if (!HttpQueryInfoW(request, query, value.data(), &size, nullptr)) return {};
     }
     value.resize(size / sizeof(wchar_t));
     return value;
@@ -302,10 +315,30 @@ Stopped readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point 
     return {Stop::OutOfTime};
 }
 
-// The request and its redirects, the body into fetch.
-Stopped get(std::wstring address, const HttpLimits& limits, Clock::time_point deadline, Fetch& fetch) {
-    const std::wstring agent = win32::widen(HTTP_USER_AGENT);
-    InternetHandle session(InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+// What is asked: the updater's GET of its page, or a probe of a download.
+struct Ask {
+    const wchar_t* verb;
+    const wchar_t* version;
+    std::wstring agent;
+    std::wstring headers;  // more request headers, each ending in CR LF
+    bool readsBody;        // false: the last answer's headers go to the fetch instead
+};
+
+// The headers a probe reports, and the address that answered.
+ProbeAnswer describe(HINTERNET request, const std::wstring& address) {
+    ProbeAnswer answer;
+    answer.finalAddress = win32::utf8Of(address);
+    answer.contentLength = win32::utf8Of(header(request, HTTP_QUERY_CONTENT_LENGTH));
+    answer.contentRange = win32::utf8Of(header(request, HTTP_QUERY_CONTENT_RANGE));
+    answer.contentType = win32::utf8Of(header(request, HTTP_QUERY_CONTENT_TYPE));
+    answer.lastModified = win32::utf8Of(header(request, HTTP_QUERY_LAST_MODIFIED));
+    return answer;
+}
+
+// The request and its redirects; the body, or a probe's answer, into fetch.
+Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clock::time_point deadline,
+            Fetch& fetch) {
+    InternetHandle session(InternetOpenW(what.agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     if (!session) return {Stop::NotPrepared, GetLastError()};
     setTimeout(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, static_cast<DWORD>(limits.connectTimeout.count()));
 
@@ -322,33 +355,65 @@ Stopped get(std::wstring address, const HttpLimits& limits, Clock::time_point de
                                                    INTERNET_SERVICE_HTTP, 0, 0));
         if (!connection) return {Stop::NotPrepared, GetLastError()};
         const wchar_t* acceptTypes[] = {L"*/*", nullptr};
-        const HINTERNET request = fetch.startHop(
-            InternetHandle(HttpOpenRequestW(connection.get(), L"GET", target.object.c_str(), L"HTTP/1.0", nullptr,
-                                            acceptTypes, REQUEST_FLAGS | (target.secure ? INTERNET_FLAG_SECURE : 0), 0)));
+        const DWORD flags = REQUEST_FLAGS | (target.secure ? INTERNET_FLAG_SECURE : 0);
+        const HINTERNET request = fetch.startHop(InternetHandle(HttpOpenRequestW(
+            connection.get(), what.verb, target.object.c_str(), what.version, nullptr, acceptTypes, flags, 0)));
         const Fetch::HopEnd hopEnd{fetch};
         if (!request) return {Stop::NoRequest};
         limitWaits(request, deadline, limits);
-        if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0)) return {Stop::SendFailed, GetLastError()};
+        const DWORD headersLength = static_cast<DWORD>(what.headers.size());
+        if (!HttpSendRequestW(request, headersLength ? what.headers.c_str() : nullptr, headersLength, nullptr, 0))
+            return {Stop::SendFailed, GetLastError()};
 
         const DWORD status = statusCode(request);
         fetch.answered(status);
-        const std::wstring next = isRedirect(status) ? location(request) : std::wstring();
-        if (next.empty()) return readBody(request, limits, deadline, fetch);
+        const std::wstring next = isRedirect(status) ? header(request, HTTP_QUERY_LOCATION) : std::wstring();
+        if (next.empty()) {
+            if (what.readsBody) return readBody(request, limits, deadline, fetch);
+            fetch.described(describe(request, address));  // a probe reads no body
+            return {Stop::BodyEnded};
+        }
         if (redirects == limits.maxRedirects) return {Stop::TooManyRedirects};
         address = resolve(address, next);
     }
 }
 
+// Asks on a thread of its own, and waits for it until the deadline at most.
+std::shared_ptr<Fetch> askInTime(std::string_view url, Ask what, const HttpLimits& limits, HttpOutcome& outcome,
+                                 std::string* body) {
+    const auto deadline = Clock::now() + limits.totalTimeout;
+    const auto fetch = std::make_shared<Fetch>();
+    auto run = [fetch, address = win32::widen(url), what = std::move(what), limits, deadline] {
+        fetch->finish(ask(address, what, limits, deadline, *fetch));
+    };
+    if (!startDetachedThread(run)) run();  // on this thread: bounded by WinINet's own (clamped) time-outs alone
+    std::string arrived = fetch->await(deadline, &outcome);
+    if (body != nullptr) *body = std::move(arrived);
+    return fetch;
+}
+
 }  // namespace
 
 std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome* outcome) {
-    const auto deadline = Clock::now() + limits.totalTimeout;
-    const auto fetch = std::make_shared<Fetch>();
-    auto run = [fetch, address = win32::widen(url), limits, deadline] {
-        fetch->finish(get(address, limits, deadline, *fetch));
-    };
-    if (!startDetachedThread(run)) run();  // on this thread: bounded by WinINet's own (clamped) time-outs alone
-    return fetch->await(deadline, outcome);
+    HttpOutcome ended;
+    std::string body;
+    askInTime(url, {L"GET", L"HTTP/1.0", win32::widen(HTTP_USER_AGENT), L"", true}, limits, ended, &body);
+    if (outcome != nullptr) *outcome = ended;
+    return body;
+}
+
+ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view userAgent,
+                      const HttpLimits& limits) {
+    const bool head = method == ProbeMethod::Head;
+    HttpOutcome ended;
+    const auto fetch = askInTime(url,
+                                 {head ? L"HEAD" : L"GET", L"HTTP/1.1", win32::widen(userAgent),
+                                  head ? L"" : L"Range: bytes=0-0\r\n", false},
+                                 limits, ended, nullptr);
+    ProbeAnswer answer = fetch->probeAnswer();
+    if (answer.finalAddress.empty()) answer.finalAddress = win32::utf8Of(win32::widen(url));
+    answer.outcome = ended;
+    return answer;
 }
 
 // WinINet is a system library, loaded with the program: nothing to prepare.

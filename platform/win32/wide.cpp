@@ -15,4 +15,9 @@ std::wstring widen(std::string_view gb18030) {
     return wide;
 }
 
+std::string utf8Of(std::wstring_view utf16) {
+    const std::string_view bytes(reinterpret_cast<const char*>(utf16.data()), utf16.size() * sizeof(wchar_t));
+    return convertEncoding(bytes, "UTF-16LE", "UTF-8").bytes;
+}
+
 }  // namespace platform::win32

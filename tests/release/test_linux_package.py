@@ -60,10 +60,19 @@ class DebPackage(unittest.TestCase):
         for library in ("libc6 (>= ", "libgtk-3-0 (>= ", "libcurl4 (>= ", "libstdc++6 (>= "):
             self.assertIn(library, depends)
 
-    def test_lintian_reports_no_errors(self):
+    def test_lintian_reports_no_errors_and_no_warnings(self):
         result = run("lintian", "--no-cfg", self.deb)
-        errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [], result.stdout)
+        findings = [line for line in result.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        self.assertEqual(findings, [], result.stdout)
+
+    def test_manual_pages_render_without_warnings(self):
+        for page in ("release-check.1.gz", "tessmoor-updater.1.gz"):
+            with self.subTest(page):
+                path = self.installed("share", "man", "man1", page)
+                result = subprocess.run(["man", "--warnings", "-l", path], capture_output=True, text=True,
+                                        env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertIn("EXIT STATUS", result.stdout)
 
     def test_it_installs_both_programs_the_desktop_entry_icons_and_metadata(self):
         for program in ("tessmoor-updater", "release-check"):

@@ -30,6 +30,19 @@ broken server; the same behaviours are reachable at /fault/<mode> whatever
   long-length     Content-Length larger than the body, then close
   empty           200 with no body
 
+Downloads at /dl/<kind>/<name>, for the download checks (HEAD answered with
+the headers alone; "Range: bytes=0-0" with 206 and the first byte):
+
+  file            a 22-byte zip archive with its size, type and last change
+  missing         404 with an HTML page
+  no-head         405 to HEAD, the file to GET
+  no-size         the file, without Content-Length
+  html            200 with an HTML "not found" page (a soft 404)
+  empty           200, a zip archive of 0 bytes
+  hang            accept the connection, never answer
+  redirect        302 to ?to=
+  redirect-file   302 to file:///etc/passwd
+
 Each request is appended to --log as one JSON line: the request line and the
 headers in the order they arrived.
 """
@@ -46,7 +59,8 @@ DOWNLOAD_BODY = b"PK\x05\x06" + b"\x00" * 18  # an empty zip archive
 MODES = ("normal", "status-404", "status-500", "hang", "trickle", "close-mid-body", "cut-utf8", "huge",
          "redirect", "redirect-loop", "redirect-file", "redirect-ftp", "redirect-late", "chunked", "long-length",
          "empty")
-REASONS = {200: "OK", 302: "Found", 404: "Not Found", 500: "Internal Server Error"}
+REASONS = {200: "OK", 206: "Partial Content", 302: "Found", 404: "Not Found", 405: "Method Not Allowed",
+           500: "Internal Server Error"}
 
 
 def read_request(conn):
@@ -80,6 +94,8 @@ class Handler(socketserver.BaseRequestHandler):
             self.server.record(request_line, headers)
             parts = request_line.split(" ")
             path = parts[1] if len(parts) > 1 else "/"
+            if path.startswith("/dl/"):
+                return self.answer_download(conn, parts[0], path, dict((k.lower(), v) for k, v in headers))
             self.route(conn, path)
         except OSError:
             pass
@@ -97,12 +113,54 @@ class Handler(socketserver.BaseRequestHandler):
         return self.send(conn, 404, b"not here\r\n")
 
     def send(self, conn, status, body, content_type="text/html; charset=utf-8", extra=(), length=None,
-             version="HTTP/1.0"):
-        head = [f"{version} {status} {REASONS.get(status, 'Status')}", f"Content-Type: {content_type}"]
-        head.append(f"Content-Length: {len(body) if length is None else length}")
+             version="HTTP/1.0", status_text=None):
+        """length: the Content-Length to send (the body's own by default; False: none)."""
+        head = [f"{version} {status} {status_text or REASONS.get(status, 'Status')}", f"Content-Type: {content_type}"]
+        if length is not False:
+            head.append(f"Content-Length: {len(body) if length is None else length}")
         head.extend(extra)
         head.append("Connection: close")
         conn.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body)
+
+    LAST_MODIFIED = "Tue, 01 Dec 2026 08:00:00 GMT"
+
+    def answer_download(self, conn, method, path, headers):
+        kind = path.split("/")[2]
+        head = method == "HEAD"
+        ranged = headers.get("range") == "bytes=0-0"
+
+        def file(length=True):
+            extra = [f"Last-Modified: {self.LAST_MODIFIED}"]
+            if ranged and not head:
+                extra.append(f"Content-Range: bytes 0-0/{len(DOWNLOAD_BODY)}")
+                return self.send(conn, 206, DOWNLOAD_BODY[:1], "application/zip", extra, version="HTTP/1.1",
+                                 status_text="Partial Content")
+            return self.send(conn, 200, b"" if head else DOWNLOAD_BODY, "application/zip", extra,
+                             length=len(DOWNLOAD_BODY) if length else False, version="HTTP/1.1")
+
+        if kind == "file":
+            return file()
+        if kind == "no-size":
+            return file(length=False) if head else file()
+        if kind == "no-head":
+            return self.send(conn, 405, b"", extra=["Allow: GET"], version="HTTP/1.1") if head else file()
+        if kind == "missing":
+            body = b"<html><body>not found</body></html>\r\n"
+            return self.send(conn, 404, b"" if head else body, length=len(body), version="HTTP/1.1")
+        if kind == "html":
+            body = b"<html><body>Sorry, that file is not here.</body></html>\r\n"
+            return self.send(conn, 200, b"" if head else body, length=len(body), version="HTTP/1.1")
+        if kind == "empty":
+            return self.send(conn, 200, b"", "application/zip", version="HTTP/1.1")
+        if kind == "hang":
+            self.server.stopping.wait(120)
+            return
+        if kind == "redirect":
+            target = urllib.parse.parse_qs(urllib.parse.urlsplit(path).query).get("to", ["/"])[0]
+            return self.send(conn, 302, b"", extra=[f"Location: {target}"], version="HTTP/1.1")
+        if kind == "redirect-file":
+            return self.send(conn, 302, b"", extra=["Location: file:///etc/passwd"], version="HTTP/1.1")
+        return self.send(conn, 404, b"not here\r\n")
 
     def answer_page(self, conn, mode, self_path=None):
         page = self.server.page()

@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""release-check --check-downloads and --json against download servers on loopback: the
+build's release-check, natively, or a Windows build's release-check.exe under Wine in a
+prefix of the test's own.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import buildfacts
+import wineprefix
+from harness import ReleaseServer, write_page
+from release_check_test import untrusted_https_server
+
+FACTS = buildfacts.load()
+MANUAL_PAGE = os.path.join(FACTS.source_dir, "packaging", "man", "release-check.1")
+FIELDS = ("pageText", "link1Raw", "link2Raw", "download1Url", "latestVersion", "download2Url")
+
+
+class Runner:
+    """The build's release-check, natively or under Wine in a prefix of its own."""
+
+    def __init__(self):
+        self.command = [FACTS.release_check]
+        self.env = None
+        self.prefix = None
+        if FACTS.wine_arch:
+            os.makedirs(FACTS.wine_output, exist_ok=True)
+            self.prefix = tempfile.mkdtemp(prefix="download-check-", dir=FACTS.wine_output)
+            wineprefix.clone(FACTS.wine_template, self.prefix)
+            self.env = wineprefix.wine_env(self.prefix)
+            self.command = [wineprefix.WINE, FACTS.release_check]
+
+    def close(self):
+        if self.prefix:
+            wineprefix.stop_server(self.prefix)
+            shutil.rmtree(self.prefix, ignore_errors=True)
+
+    def run(self, *args, timeout=120):
+        result = subprocess.run(self.command + list(args), capture_output=True, timeout=timeout, env=self.env)
+        return result.returncode, result.stdout, result.stderr
+
+
+class DownloadCheckTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="download-check-test-")
+        cls.runner = Runner()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.runner.close()
+        cls.tmp.cleanup()
+
+    def write_page(self, name, link1, link2):
+        return write_page(self.tmp.name, link1, link2, name=name + ".html")
+
+    def check(self, page):
+        code, out, err = self.runner.run("--check-downloads", "--json", page)
+        self.assertEqual(err, b"")
+        return code, json.loads(out.decode("utf-8"))
+
+    def test_download_servers(self):
+        with ReleaseServer(self.write_page("empty", "", "")) as server, untrusted_https_server() as https:
+            base = f"http://127.0.0.1:{server.port}"
+            # The version comes from the prefix inside the address; download 2 is a good file with it.
+            version_part = "?from=" + FACTS.prefix + "7.14.zip?update=21"
+            good2 = f"{base}/dl/file/KALMERDINE_7.14.zip"
+            rows = [
+                # name, download 1, exit code, problems, method, status, size, content type
+                ("FileWithSize", f"{base}/dl/file/a.zip", 0, [], "HEAD", 200, 22, "application/zip"),
+                ("NotFound", f"{base}/dl/missing/a.zip", 1, ["error-status"], "HEAD", 404, None, None),
+                ("HeadRefusedRangeServed", f"{base}/dl/no-head/a.zip", 0, [], "GET", 206, 22, "application/zip"),
+                ("HeadWithoutSize", f"{base}/dl/no-size/a.zip", 0, [], "GET", 206, 22, "application/zip"),
+                ("HtmlUnder200", f"{base}/dl/html/a.zip", 1, ["not-a-file"], "HEAD", 200, None, None),
+                ("RedirectToUntrustedHttps", f"{base}/dl/redirect/a.zip?to={https}x.zip", 1, ["no-answer"],
+                 "HEAD", None, None, None),
+                ("RedirectToFile", f"{base}/dl/redirect-file/a.zip", 1, ["other-scheme"], "HEAD", None, None, None),
+                ("ZeroByteFile", f"{base}/dl/empty/a.zip", 1, ["empty-file"], "HEAD", 200, 0, None),
+                ("NeverAnswers", f"{base}/dl/hang/a.zip", 1, ["timed-out"], "HEAD", None, None, None),
+            ]
+            for name, address, exit_code, problems, method, status, size, content_type in rows:
+                with self.subTest(name):
+                    page = self.write_page(name, address + version_part, good2)
+                    before = len(server.requests())
+                    code, report = self.check(page)
+                    self.assertEqual(code, exit_code, report)
+                    first, second = report["downloads"]
+                    self.assertEqual(first["field"], "download1Url")
+                    self.assertTrue(first["requested"])
+                    self.assertEqual([p["code"] for p in first["problems"]], problems)
+                    self.assertEqual(first["method"], method)
+                    if status is not None:
+                        self.assertEqual(first["ended"]["status"], status)
+                    if size is not None:
+                        self.assertEqual(first["size"], size)
+                    if content_type is not None:
+                        self.assertEqual(first["contentType"], content_type)
+                    self.assertEqual(second["problems"], [])
+                    self.assertEqual(report["notes"], [])
+                    # Every request of the checks carries release-check's own user agent.
+                    for request in server.requests()[before:]:
+                        agent = dict(request["headers"]).get("User-Agent", "")
+                        self.assertTrue(agent.startswith("release-check/"), agent)
+
+            with self.subTest("RefusedAddressIsNotAsked"):
+                page = self.write_page("refused", f"{base}/dl/file/a b.zip" + version_part, good2)
+                before = len(server.requests())
+                code, report = self.check(page)
+                self.assertEqual(code, 0, report)  # a warning for a person, not a problem of a download
+                first = report["downloads"][0]
+                self.assertFalse(first["requested"])
+                self.assertEqual(first["problems"], [])
+                self.assertIn("refused-address", [w["code"] for w in report["warnings"]])
+                paths = [r["request_line"].split(" ")[1] for r in server.requests()[before:]]
+                self.assertEqual(paths, ["/dl/file/KALMERDINE_7.14.zip"])  # download 2 alone
+
+            with self.subTest("MirrorWithoutTheVersion"):
+                page = self.write_page("older-mirror", f"{base}/dl/file/a.zip" + version_part,
+                                       f"{base}/dl/file/KALMERDINE_7.13.zip")
+                code, report = self.check(page)
+                self.assertEqual(code, 0, report)  # a note, not a problem
+                self.assertEqual([n["code"] for n in report["notes"]], ["mirror-without-version"])
+
+            with self.subTest("TextReportNamesTheProblem"):
+                page = self.write_page("text", f"{base}/dl/missing/a.zip" + version_part, good2)
+                code, out, _ = self.runner.run("--check-downloads", page)
+                self.assertEqual(code, 1)
+                text = out.decode("utf-8")
+                self.assertIn("problem: download 1: the server answered with status 404", text)
+                self.assertIn("check download 2:   HEAD, answered with status 200", text)
+
+    def test_json_without_checks(self):
+        page = self.write_page("plain", "http://dl.example/?from=" + FACTS.prefix + "7.14.zip?update=21",
+                               "http://dl.example/a b")
+        code, out, err = self.runner.run("--json", page)
+        self.assertEqual((code, err), (0, b""))
+        report = json.loads(out.decode("utf-8"))
+        self.assertEqual(report["schema"], 1)
+        for member in ("source", "fields", "zeroByteAt", "warnings", "downloads", "notes", "complete",
+                       "downloadsFine"):
+            self.assertIn(member, report)
+        self.assertEqual(report["source"]["kind"], "file")
+        self.assertIsNone(report["source"]["fetch"])
+        self.assertIsNone(report["downloads"])
+        self.assertEqual(sorted(w["code"] for w in report["warnings"]), ["plain-http", "plain-http", "refused-address"])
+        # Each field's text is the --field bytes, converted back to GB18030.
+        for name in FIELDS:
+            with self.subTest(field=name):
+                code, raw, _ = self.runner.run("--field", name, page)
+                field = report["fields"][name]
+                self.assertEqual(field["text"].encode("gb18030"), raw)
+                self.assertEqual(field["gb18030Bytes"], len(raw))
+                self.assertIsNone(field["whyEmpty"])
+
+    def test_manual_page_names_every_option_and_member(self):
+        with open(MANUAL_PAGE, encoding="utf-8") as f:
+            manual = f.read().replace("\\-", "-")
+        code, out, _ = self.runner.run("--help")
+        options = re.findall(r"^\s+(--[a-z-]+|-[a-z])\b", out.decode(), re.M)
+        self.assertIn("--check-downloads", options)
+        for option in options:
+            self.assertIn(option, manual)
+        with ReleaseServer(self.write_page("empty", "", "")) as server:
+            base = f"http://127.0.0.1:{server.port}"
+            page = self.write_page("members", f"{base}/dl/file/a.zip?from={FACTS.prefix}7.14.zip?update=21",
+                                   f"{base}/dl/file/a b.zip")
+            _, report = self.check(page)
+        members = set()
+
+        def collect(value):
+            if isinstance(value, dict):
+                for key, inner in value.items():
+                    if key not in FIELDS:
+                        members.add(key)
+                    collect(inner)
+            elif isinstance(value, list):
+                for inner in value:
+                    collect(inner)
+
+        collect(report)
+        for member in sorted(members):
+            self.assertRegex(manual, r"\.B[IR]? " + member + r"\b", member)
+
+    def test_json_says_why_a_field_is_empty(self):
+        page = self.write_page("no-version", "http://dl.example/a.zip", "")
+        code, out, _ = self.runner.run("--json", page)
+        self.assertEqual(code, 1)
+        fields = json.loads(out.decode("utf-8"))["fields"]
+        self.assertEqual(fields["latestVersion"]["whyEmpty"]["code"], "no-prefix")
+        self.assertEqual(fields["download2Url"]["whyEmpty"]["code"], "empty-value")
+        self.assertIn("is empty", fields["download2Url"]["whyEmpty"]["words"])
