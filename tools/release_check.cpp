@@ -2,7 +2,7 @@
 // page's maintainer what the updater would take from it, and why a value is empty.
 //
 //   release-check [--field NAME] [SOURCE]
-//   release-check --version
+//   release-check --version   (and the libiconv version it was built with)
 //
 // Exit 0 when download1Url, latestVersion and download2Url are all non-empty,
 // 1 when any of them is empty, 2 for a usage error or an unreadable SOURCE.
@@ -97,7 +97,7 @@ void printHelp() {
         "                nothing else: GB18030, as the updater holds them, no newline.\n"
         "                NAME is one of %s\n"
         "  --help        show this help and exit\n"
-        "  --version     show the version and exit\n"
+        "  --version     show the version and the libiconv it converts with, and exit\n"
         "  --            the next argument is SOURCE even if it begins with -\n"
         "\n"
         "Without --field, a short report in UTF-8: for an address, how the request\n"
@@ -445,7 +445,7 @@ int main(int argc, char** argv) {
             return EXIT_COMPLETE;
         }
         if (!optionsEnded && arg == "--version") {
-            std::printf("release-check %s\n", TESSMOOR_VERSION);
+            std::printf("release-check %s\nbuilt with %s\n", TESSMOOR_VERSION, platform::converterVersion().c_str());
             return EXIT_COMPLETE;
         }
         if (!optionsEnded && arg == "--field") {
