@@ -274,8 +274,9 @@ AtkObject* refChildInReadingOrder(AtkObject* accessible, gint index) {
     const std::vector<GtkWidget*> children = childrenInReadingOrder(fixed);
     if (static_cast<std::size_t>(index) >= children.size()) return nullptr;
     AtkObject* child = gtk_widget_get_accessible(children[static_cast<std::size_t>(index)]);
-    // A child finds its index through its parent's children, so this order.
-    atk_object_set_parent(child, accessible);
+    // A child whose parent is set finds its index among that parent's
+    // children, so in this order. Set once: each setting is announced.
+    if (child->accessible_parent != accessible) atk_object_set_parent(child, accessible);
     return ATK_OBJECT(g_object_ref(child));
 }
 
