@@ -77,7 +77,11 @@ class AccessibilityBus:
 
     def env(self, **extra):
         # GSettings in memory: nothing of the user's desktop settings is read or written.
-        return self.x.env(DBUS_SESSION_BUS_ADDRESS=self.address, GSETTINGS_BACKEND="memory", **extra)
+        env = self.x.env(DBUS_SESSION_BUS_ADDRESS=self.address, GSETTINGS_BACKEND="memory", **extra)
+        # Nothing from the caller's desktop may point elsewhere or turn the bridge off.
+        for name in ("AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE"):
+            env.pop(name, None)
+        return env
 
     def __exit__(self, *exc):
         for process in reversed(self.processes):
@@ -116,7 +120,9 @@ class ScreenReaderView(unittest.TestCase):
         stack.enter_context(harness.ReleaseServer(cls.config.sample_page, port=cls.config.port))
         cls.fake = harness.FakeXdgOpen(tmp)
         # Atspi reads the bus from the environment when it is first used.
-        os.environ.update(bus.env(PATH=os.environ["PATH"]))
+        environment = bus.env()
+        os.environ.clear()
+        os.environ.update(environment)
         import gi
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
