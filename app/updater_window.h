@@ -26,8 +26,9 @@ inline constexpr platform::Rgb LABEL_COLOUR{138, 219, 83};
 using enum platform::ControlKind;
 using platform::FontSpec;
 
-// Listed in the order they are created. Places are in the client area;
-// font sizes are character heights in pixels.
+// Listed in the order they are created; screen readers read them top to
+// bottom instead. Places are in the client area; font sizes are character
+// heights in pixels.
 // clang-format off
 inline constexpr platform::ControlSpec UPDATER_WINDOW_CONTROLS[] = {
     // kind            name                  left, top, width × height
@@ -45,7 +46,8 @@ inline constexpr platform::ControlSpec UPDATER_WINDOW_CONTROLS[] = {
         FontSpec{LABEL_FACE, 16, 700}, LABEL_COLOUR},
     {TransparentLabel, TRANSPARENT_LABEL_1,  {32, 32, 96, 32},
         "\xB5\xB1\xC7\xB0\xD7\xEE\xD0\xC2\xB0\xE6\xB1\xBE\xA3\xBA",  // 当前最新版本：
-        FontSpec{LABEL_FACE, 14, 400}, LABEL_COLOUR},
+        FontSpec{LABEL_FACE, 14, 400}, LABEL_COLOUR,
+        VERSION_LABEL},  // the caption of the version, for screen readers
 };
 // clang-format on
 

@@ -29,6 +29,13 @@ if(WIN32)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/README-windows.txt.in ${CMAKE_BINARY_DIR}/packaging/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
+  # The licence and the notices beside the programs, as .txt files with CR LF
+  # line ends so that a double click opens them readably.
+  foreach(_notice LICENSE THIRD-PARTY-NOTICES)
+    configure_file(${PROJECT_SOURCE_DIR}/${_notice} ${CMAKE_BINARY_DIR}/packaging/${_notice}.txt
+                   @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${_notice}.txt DESTINATION .)
+  endforeach()
 else()
   include(GNUInstallDirs)
   set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tessmoor-updater)
@@ -40,7 +47,8 @@ else()
                  ${CMAKE_BINARY_DIR}/packaging/example.tessmoor.updater.metainfo.xml @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/example.tessmoor.updater.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${_doc_dir})
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+                ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION ${_doc_dir})
   # Debian wants a changelog, compressed without a time stamp.
   configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
   find_program(GZIP gzip REQUIRED)

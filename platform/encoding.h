@@ -42,4 +42,8 @@ Conversion convertEncoding(std::string_view input, const char* fromCode, const c
 std::string gb18030ToUtf8(std::string_view gb18030);
 std::string utf8ToGb18030(std::string_view utf8);
 
+// The converter this build was compiled with and its version, as its own
+// header gives them: "GNU libiconv 1.14".
+std::string converterVersion();
+
 }  // namespace platform

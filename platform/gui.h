@@ -45,12 +45,15 @@ struct ControlSpec {
     std::string_view caption;
     std::optional<FontSpec> font;    // platform default when empty
     std::optional<Rgb> textColour;   // platform default when empty
+    // For a label: the name of the control whose caption it is. Screen readers
+    // then say what that control shows (the backend relates the two).
+    std::string_view labelFor = {};
 };
 
 struct WindowSpec {
     std::string_view caption;
     Rect place;  // on the screen
-    std::span<const ControlSpec> controls;  // created in this order
+    std::span<const ControlSpec> controls;  // created in this order; read top to bottom (reading_order.h)
 };
 
 struct WindowEvents {

@@ -3,7 +3,7 @@
 //
 //   release-check [--check-downloads] [--json] [SOURCE]
 //   release-check --field NAME [SOURCE]
-//   release-check --version
+//   release-check --version   (and the libiconv version it was built with)
 //
 // Exit 0 when download1Url, latestVersion and download2Url are all non-empty
 // (and, with --check-downloads, their servers give a file), 1 otherwise, 2 for
@@ -101,7 +101,7 @@ void printHelp() {
         "                of 0, an HTML or text answer)\n"
         "  --json        the report as one JSON object (see release-check(1))\n"
         "  --help        show this help and exit\n"
-        "  --version     show the version and exit\n"
+        "  --version     show the version and the libiconv it converts with, and exit\n"
         "  --            the next argument is SOURCE even if it begins with -\n"
         "\n"
         "Without --field, a short report in UTF-8: for an address, how the request\n"
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
             return EXIT_COMPLETE;
         }
         if (!optionsEnded && arg == "--version") {
-            std::printf("release-check %s\n", TESSMOOR_VERSION);
+            std::printf("release-check %s\nbuilt with %s\n", TESSMOOR_VERSION, platform::converterVersion().c_str());
             return EXIT_COMPLETE;
         }
         if (!optionsEnded && arg == "--field") {

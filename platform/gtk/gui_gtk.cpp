@@ -1,13 +1,16 @@
 // GTK 3 backend of gui.h: a GtkWindow holding a GtkFixed, GtkLabels for the
 // transparent labels (GtkLabel draws no background of its own) and GtkButtons.
+#include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/encoding.h"
 #include "platform/gui.h"
+#include "platform/reading_order.h"
 
 namespace platform {
 namespace {
@@ -169,6 +172,21 @@ void placeControlsExactly(GtkWidget*, GdkRectangle* area, gpointer data) {
     }
 }
 
+// A label that is another control's caption: LABEL_FOR on it and LABELLED_BY
+// on the other, so that a reader on "7.14" can tell what the number is.
+void relateLabels(const WindowSpec& spec, const Window& window) {
+    for (std::size_t i = 0; i < spec.controls.size(); ++i) {
+        if (spec.controls[i].labelFor.empty()) continue;
+        for (const Control& target : window.controls) {
+            if (target.name != spec.controls[i].labelFor) continue;
+            AtkObject* label = gtk_widget_get_accessible(window.controls[i].widget);
+            AtkObject* labelled = gtk_widget_get_accessible(target.widget);
+            atk_object_add_relationship(label, ATK_RELATION_LABEL_FOR, labelled);
+            atk_object_add_relationship(labelled, ATK_RELATION_LABELLED_BY, label);
+        }
+    }
+}
+
 void onClicked(GtkButton*, gpointer data) {
     const auto* control = static_cast<const Control*>(data);
     if (mainWindow && mainWindow->events->clicked) mainWindow->events->clicked(control->name);
@@ -200,6 +218,67 @@ gboolean dispatchCrossThreadWork(GSource*, GSourceFunc, gpointer) {
 GSourceFuncs crossThreadWorkFuncs = {prepareCrossThreadWork, checkCrossThreadWork, dispatchCrossThreadWork, nullptr,
                                      nullptr, nullptr};
 
+// The container of the controls. GTK keeps its children in the order they
+// were put, which is the definition's; its accessible gives them to screen
+// readers in reading order instead, so "say all" reads the caption before the
+// version and the hint last, while what is drawn and focused stays as it is.
+struct ReadingFixed {
+    GtkFixed parent;
+};
+struct ReadingFixedClass {
+    GtkFixedClass parent;
+};
+struct ReadingFixedAccessible {
+    GtkContainerAccessible parent;
+};
+struct ReadingFixedAccessibleClass {
+    GtkContainerAccessibleClass parent;
+};
+
+struct GListDeleter {
+    void operator()(GList* list) const { g_list_free(list); }
+};
+
+std::vector<GtkWidget*> childrenInReadingOrder(GtkWidget* fixed) {
+    const std::unique_ptr<GList, GListDeleter> list{gtk_container_get_children(GTK_CONTAINER(fixed))};
+    std::vector<std::pair<Rect, GtkWidget*>> children;
+    for (GList* item = list.get(); item; item = item->next) {
+        GtkWidget* child = GTK_WIDGET(item->data);
+        Rect place{};
+        gtk_container_child_get(GTK_CONTAINER(fixed), child, "x", &place.left, "y", &place.top, nullptr);
+        children.emplace_back(place, child);
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return readsBefore(a.first, b.first); });
+    std::vector<GtkWidget*> widgets;
+    for (const auto& child : children) widgets.push_back(child.second);
+    return widgets;
+}
+
+AtkObject* refChildInReadingOrder(AtkObject* accessible, gint index) {
+    GtkWidget* fixed = gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible));
+    if (!fixed || index < 0) return nullptr;
+    const std::vector<GtkWidget*> children = childrenInReadingOrder(fixed);
+    if (static_cast<std::size_t>(index) >= children.size()) return nullptr;
+    AtkObject* child = gtk_widget_get_accessible(children[static_cast<std::size_t>(index)]);
+    // A child whose parent is set finds its index among that parent's
+    // children, so in this order. Set once: each setting is announced.
+    if (child->accessible_parent != accessible) atk_object_set_parent(child, accessible);
+    return ATK_OBJECT(g_object_ref(child));
+}
+
+G_DEFINE_TYPE(ReadingFixedAccessible, reading_fixed_accessible, GTK_TYPE_CONTAINER_ACCESSIBLE)
+void reading_fixed_accessible_class_init(ReadingFixedAccessibleClass* klass) {
+    ATK_OBJECT_CLASS(klass)->ref_child = refChildInReadingOrder;
+}
+void reading_fixed_accessible_init(ReadingFixedAccessible*) {}
+
+G_DEFINE_TYPE(ReadingFixed, reading_fixed, GTK_TYPE_FIXED)
+void reading_fixed_class_init(ReadingFixedClass* klass) {
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), reading_fixed_accessible_get_type());
+}
+void reading_fixed_init(ReadingFixed*) {}
+
 }  // namespace
 
 namespace detail {
@@ -223,7 +302,7 @@ bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
     gtk_window_set_resizable(toplevel, FALSE);
     gtk_window_move(toplevel, spec.place.left, spec.place.top);
 
-    GtkWidget* fixed = gtk_fixed_new();
+    GtkWidget* fixed = GTK_WIDGET(g_object_new(reading_fixed_get_type(), nullptr));
     gtk_widget_set_size_request(fixed, spec.place.width, spec.place.height);
     gtk_container_add(GTK_CONTAINER(toplevel), fixed);
     window.controls.reserve(spec.controls.size());
@@ -232,6 +311,7 @@ bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
         gtk_fixed_put(GTK_FIXED(fixed), widget, control.place.left, control.place.top);
         window.controls.push_back({std::string(control.name), control.kind, control.place, widget});
     }
+    relateLabels(spec, window);
     for (Control& control : window.controls)
         if (control.kind == ControlKind::PushButton)
             g_signal_connect(control.widget, "clicked", G_CALLBACK(onClicked), &control);

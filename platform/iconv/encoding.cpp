@@ -224,4 +224,17 @@ std::string gb18030ToUtf8(std::string_view gb18030) { return convertEncoding(gb1
 
 std::string utf8ToGb18030(std::string_view utf8) { return convertEncoding(utf8, "UTF-8", "GB18030").bytes; }
 
+std::string converterVersion() {
+    // (major << 8) + minor, the one place the library states its version.
+    constexpr int major = _LIBICONV_VERSION >> 8;
+    constexpr int minor = _LIBICONV_VERSION & 0xFF;
+    // Appended piece by piece: GCC 12 at -O3 takes `"..." + std::to_string(...)`
+    // for an overlapping copy (a false -Wrestrict, its bug 105329).
+    std::string version = "GNU libiconv ";
+    version += std::to_string(major);
+    version += '.';
+    version += std::to_string(minor);
+    return version;
+}
+
 }  // namespace platform

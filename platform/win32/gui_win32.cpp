@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <oleacc.h>
 
 #include <atomic>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/gui.h"
+#include "platform/reading_order.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -47,12 +49,47 @@ struct Control {
     Font font;  // empty for the platform default
 };
 
+struct ComReleaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+
+// oleacc's annotation service, reached through COM alone, so the program does
+// not link oleacc. The identifiers as oleacc.h gives them.
+constexpr CLSID CLSID_ANNOTATIONS = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr IID IID_ANNOTATIONS = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr MSAAPROPID DESCRIPTION_PROPERTY = {
+    0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};  // PROPID_ACC_DESCRIPTION
+
+// Descriptions given to controls, taken back when the window goes.
+struct Annotations {
+    std::unique_ptr<IAccPropServices, ComReleaser> service;
+    std::vector<HWND> described;
+
+    void describe(HWND control, const std::wstring& description) {
+        if (!service) {
+            void* created = nullptr;
+            if (FAILED(CoCreateInstance(CLSID_ANNOTATIONS, nullptr, CLSCTX_INPROC_SERVER, IID_ANNOTATIONS, &created)))
+                return;  // no annotations (Wine has none): readers still meet the caption just before
+            service.reset(static_cast<IAccPropServices*>(created));
+        }
+        if (SUCCEEDED(service->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                              DESCRIPTION_PROPERTY, description.c_str())))
+            described.push_back(control);
+    }
+    void clear() {
+        for (HWND control : described)
+            service->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &DESCRIPTION_PROPERTY, 1);
+        described.clear();
+    }
+};
+
 struct WindowState {
     const WindowSpec& definition;
     const WindowEvents& events;
     std::vector<Control> controls;
     Font defaultFont;  // the system's message font, for controls without a font of their own
     int dpi = BASE_DPI;
+    Annotations annotations;
 };
 
 WindowState* stateOf(HWND window) { return reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
@@ -123,6 +160,30 @@ void layOut(WindowState& state) {
     previous.push_back(std::exchange(state.defaultFont, std::move(defaultFont)));
 }
 
+// MSAA, and the screen readers on it, list a window's children in z-order,
+// which CreateWindowEx makes the creation order. Restacked top to bottom, they
+// read as the window does; no two overlap, so nothing on screen changes. Tab
+// follows z-order too: it now goes through the buttons in reading order.
+void stackInReadingOrder(WindowState& state) {
+    HWND above = HWND_TOP;
+    for (const std::size_t i : readingOrder(state.definition.controls)) {
+        SetWindowPos(state.controls[i].handle, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        above = state.controls[i].handle;
+    }
+}
+
+// A static's accessible name is its text, so a reader on the version hears
+// only "7.14". The caption that labels it becomes its description, which
+// readers announce after the name.
+void describeLabelledControls(WindowState& state) {
+    for (const Control& label : state.controls) {
+        if (label.definition->labelFor.empty()) continue;
+        for (const Control& target : state.controls)
+            if (target.definition->name == label.definition->labelFor)
+                state.annotations.describe(target.handle, win32::widen(label.definition->caption));
+    }
+}
+
 void createControls(HWND window, WindowState& state) {
     int id = FIRST_CONTROL_ID;
     for (const ControlSpec& definition : state.definition.controls) {
@@ -136,6 +197,8 @@ void createControls(HWND window, WindowState& state) {
         state.controls.push_back(Control{&definition, handle, {}});
     }
     layOut(state);
+    stackInReadingOrder(state);
+    describeLabelledControls(state);
 }
 
 const Control* controlByHandle(const WindowState& state, HWND handle) {
@@ -195,6 +258,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             return 0;
         }
         case WM_DESTROY:
+            state->annotations.clear();
             mainWindow.store(nullptr);
             // Ends a modal loop this happens inside: Wine's loop for moving a
             // window runs on after the window is gone, until WM_QUIT.
@@ -250,7 +314,7 @@ bool runWindowLoop(const WindowSpec& definition, const WindowEvents& events) {
     INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&commonControls);
 
-    WindowState state{definition, events, {}, {}, BASE_DPI};
+    WindowState state{definition, events, {}, {}, BASE_DPI, {}};
     if (!registerWindowClass()) return false;
     HWND window = createWindow(state);
     if (!window) return false;

@@ -288,6 +288,15 @@ class ReleaseCheckTest(unittest.TestCase):
         err = self.assertUsageError(["--field", "latestVersion", missing])
         self.assertIn(missing.encode(), err)
 
+    def test_version_names_the_converter_it_was_built_with(self):
+        code, out, err = run(["--version"])
+        self.assertEqual((code, err), (0, b""))
+        lines = out.decode().splitlines()
+        self.assertEqual(len(lines), 2, out)
+        self.assertRegex(lines[0], r"^release-check \d+\.\d+\.\d+$")
+        # The pinned libiconv (scripts/setup-deps), as its own header numbers it.
+        self.assertEqual(lines[1], "built with GNU libiconv 1.14")
+
     def test_help(self):
         code, out, err = run(["--help"])
         self.assertEqual((code, err), (0, b""))

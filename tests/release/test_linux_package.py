@@ -7,6 +7,7 @@ page's download prefix compiled in so that the installed release-check reads its
 """
 
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -82,6 +83,35 @@ class DebPackage(unittest.TestCase):
                 self.installed("share", "icons", "hicolor", f"{size}x{size}", "apps", "tessmoor-updater.png")), size)
         for doc in ("copyright", "changelog.gz"):
             self.assertTrue(os.path.isfile(self.installed("share", "doc", "tessmoor-updater", doc)), doc)
+        # The licence and the third-party notices as the repository has them.
+        for doc in ("LICENSE", "THIRD-PARTY-NOTICES"):
+            with self.subTest(doc):
+                self.assertEqual(release_build.read(self.installed("share", "doc", "tessmoor-updater", doc)),
+                                 release_build.read(os.path.join(release_build.SOURCE, doc)))
+
+    def test_copyright_names_our_licence_and_each_compiled_in_library(self):
+        copyright_file = self.installed("share", "doc", "tessmoor-updater", "copyright")
+        with open(copyright_file, encoding="utf-8") as f:
+            paragraphs = [p for p in f.read().split("\n\n") if p.strip()]
+        files = {}
+        for paragraph in paragraphs:
+            fields = dict(line.split(": ", 1) for line in paragraph.splitlines() if ": " in line and line[0] != " ")
+            if "Files" in fields:
+                files[fields["Files"]] = fields["License"]
+        self.assertEqual(files.get("*"), "MIT")
+        self.assertEqual(files.get("build/deps/iconv-3.0.1/deps/libiconv/*"), "LGPL-2+")
+        # Every licence named has its text (or, for the LGPL, Debian's copy) in a paragraph of its own.
+        standalone = {p.splitlines()[0].split(": ", 1)[1] for p in paragraphs if p.startswith("License: ")}
+        self.assertEqual(set(files.values()) - standalone, set())
+        notices = release_build.read(self.installed("share", "doc", "tessmoor-updater", "THIRD-PARTY-NOTICES")).decode()
+        # The archive the build really used: its set-up job pins its version and checksum.
+        pins = dict(re.findall(r"^(iconv_version|iconv_sha256)=(\S+)$",
+                               release_build.read(os.path.join(release_build.SOURCE, "scripts", "deps",
+                                                               "libiconv")).decode(),
+                               re.MULTILINE))
+        for text in ("GNU libiconv 1.14", "GNU LIBRARY GENERAL PUBLIC LICENSE",
+                     f"npm package iconv {pins['iconv_version']}", pins["iconv_sha256"]):
+            self.assertIn(text, notices)
 
     def test_desktop_entry_and_appstream_metadata_validate(self):
         desktop = self.installed("share", "applications", "tessmoor-updater.desktop")
@@ -93,10 +123,11 @@ class DebPackage(unittest.TestCase):
         component = ElementTree.parse(metainfo).getroot()
         self.assertEqual(component.find("launchable").text, "tessmoor-updater.desktop")
         self.assertEqual(component.find("releases/release").get("version"), self.version)
+        self.assertEqual(component.find("project_license").text, "MIT")
 
     def test_installed_release_check(self):
         self.assertEqual(run(self.installed("bin", "release-check"), "--version").stdout,
-                         f"release-check {self.version}\n")
+                         f"release-check {self.version}\nbuilt with GNU libiconv 1.14\n")
         # The sample page as this build configured it.
         with open(os.path.join(self.build_dir, "sample_release_page.html"), "rb") as f:
             sample = f.read()

@@ -23,6 +23,7 @@ FIRST = os.path.join(WORK, "win32-first")
 # A second copy at a path of another length: a build path anywhere in the file would show.
 SECOND = os.path.join(WORK, "win32-second-build-elsewhere")
 EXECUTABLES = ("tessmoor-updater.exe", "release-check.exe")
+NOTICES = ("LICENSE.txt", "THIRD-PARTY-NOTICES.txt")
 
 
 def first_build():
@@ -34,7 +35,7 @@ def utf16(text):
 
 
 class Win32Package(unittest.TestCase):
-    def test_zip_holds_both_programs_and_a_utf8_read_me_beside_its_checksum(self):
+    def test_zip_holds_both_programs_a_utf8_read_me_and_the_licences_beside_its_checksum(self):
         source = release_build.copy_source(FIRST)
         build_dir, _ = release_build.configure(source, "win32")
         release_build.build(build_dir, "package")
@@ -44,11 +45,16 @@ class Win32Package(unittest.TestCase):
 
         with zipfile.ZipFile(os.path.join(build_dir, "packages", name + ".zip")) as package:
             self.assertEqual(sorted(package.namelist()),
-                             sorted(f"{name}/{f}" for f in (*EXECUTABLES, "README.txt")))
+                             sorted(f"{name}/{f}" for f in (*EXECUTABLES, "README.txt", *NOTICES)))
             # The built files unchanged: what was checked for reproducibility is what ships.
             for exe in EXECUTABLES:
                 self.assertEqual(package.read(f"{name}/{exe}"), read(os.path.join(build_dir, "bin", exe)), exe)
             readme = package.read(f"{name}/README.txt")
+            # The repository's LICENSE and THIRD-PARTY-NOTICES with CR LF line ends, for Notepad.
+            for notice in NOTICES:
+                with self.subTest(notice):
+                    source_text = read(os.path.join(release_build.SOURCE, notice[:-len(".txt")]))
+                    self.assertEqual(package.read(f"{name}/{notice}"), source_text.replace(b"\n", b"\r\n"))
         # Notepad takes UTF-8 without a BOM for the ANSI code page.
         self.assertTrue(readme.startswith(b"\xef\xbb\xbf"), readme[:8])
         text = readme[3:].decode("utf-8")
@@ -60,6 +66,8 @@ class Win32Package(unittest.TestCase):
         for key in ("FileVersion", "ProductVersion"):
             pattern = re.escape(utf16(key)) + b"\x00\x00(?:\x00\x00)?" + re.escape(utf16(version)) + b"\x00\x00"
             self.assertRegex(updater, pattern, key)
+        self.assertRegex(updater, re.escape(utf16("LegalCopyright")) + b"\x00\x00(?:\x00\x00)?"
+                         + re.escape(utf16("Copyright (c) 2026 the Tessmoor maintainers; MIT License")) + b"\x00\x00")
 
 
 class Win32Reproducible(unittest.TestCase):

@@ -16,12 +16,18 @@
 //                                                         the opacities until the window is gone; with move or
 //                                                         menu, from inside the modal loop of moving the window
 //                                                         or of its system menu (exit 1 if it never starts)
+//   driver accessible                                     the window's children as MSAA gives them to screen
+//                                                         readers (AccessibleChildren), in that order: name and
+//                                                         description of each
 #include <windows.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <timeapi.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -242,6 +248,94 @@ int postClose(int count, int waitMs, const std::wstring& modalLoop) {
     return 0;
 }
 
+struct ComReleaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename T>
+using ComPtr = std::unique_ptr<T, ComReleaser>;
+
+struct ComApartment {
+    ComApartment() : ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComApartment() {
+        if (ok) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    bool ok;
+};
+
+struct Variant {
+    VARIANT value;
+    Variant() { VariantInit(&value); }
+    ~Variant() { VariantClear(&value); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+};
+
+struct Bstr {
+    BSTR text = nullptr;
+    ~Bstr() { SysFreeString(text); }
+    std::optional<std::wstring> value() const {
+        if (!text) return std::nullopt;
+        return std::wstring(text, SysStringLen(text));
+    }
+};
+
+std::string json(const std::optional<std::wstring>& text) { return text ? json(*text) : "null"; }
+
+// One child as a reader meets it. A child window comes as its window object;
+// the control's own name, role and description are on that window's client
+// object, which is what is read here (Wine's window objects give no names).
+std::string accessibleJson(IAccessible* parent, const VARIANT& child) {
+    VARIANT self;
+    VariantInit(&self);
+    V_VT(&self) = VT_I4;
+    V_I4(&self) = CHILDID_SELF;
+    ComPtr<IAccessible> own;
+    IAccessible* object = parent;
+    VARIANT id = child;
+    if (V_VT(&child) == VT_DISPATCH && V_DISPATCH(&child)) {
+        void* found = nullptr;
+        HWND control = nullptr;
+        if (FAILED(V_DISPATCH(&child)->QueryInterface(IID_IAccessible, &found))) return "{\"name\": null}";
+        const ComPtr<IAccessible> windowObject{static_cast<IAccessible*>(found)};
+        found = nullptr;
+        if (FAILED(WindowFromAccessibleObject(windowObject.get(), &control)) || !control ||
+            FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, &found)))
+            return "{\"name\": null}";
+        own.reset(static_cast<IAccessible*>(found));
+        object = own.get();
+        id = self;
+    }
+    Bstr name;
+    Bstr description;
+    object->get_accName(id, &name.text);
+    object->get_accDescription(id, &description.text);
+    return "{\"name\": " + json(name.value()) + ", \"description\": " + json(description.value()) + "}";
+}
+
+int printAccessible(HWND window) {
+    if (!window) return 1;
+    const ComApartment com;
+    void* found = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, &found)))
+        return 1;
+    const ComPtr<IAccessible> client{static_cast<IAccessible*>(found)};
+    long count = 0;
+    if (FAILED(client->get_accChildCount(&count)) || count < 0) return 1;
+    std::vector<Variant> children(static_cast<std::size_t>(count));
+    std::vector<VARIANT> raw(static_cast<std::size_t>(count));
+    long obtained = 0;
+    if (count > 0 && FAILED(AccessibleChildren(client.get(), 0, count, raw.data(), &obtained))) return 1;
+    // Owned from here on, so each is cleared whatever happens below.
+    for (long i = 0; i < obtained; ++i) children[static_cast<std::size_t>(i)].value = raw[static_cast<std::size_t>(i)];
+    std::string out = "{\"children\": [";
+    for (long i = 0; i < obtained; ++i)
+        out += (i ? ", " : "") + accessibleJson(client.get(), children[static_cast<std::size_t>(i)].value);
+    print(out + "]}");
+    return 0;
+}
+
 // Positions and sizes in real pixels, whatever DPI Wine is set to.
 void becomeDpiAware() {
     using SetContextFn = BOOL(WINAPI*)(HANDLE);
@@ -264,6 +358,7 @@ int main() {
     try {
         if (command == L"wait" && args.size() == 4) return wait(args[2], std::stoi(args[3]));
         if (command == L"state") return print(stateJson(findWindow())), 0;
+        if (command == L"accessible") return printAccessible(findWindow());
         if (command == L"trace" && args.size() == 4) return print(traceJson(args[2], std::stoi(args[3]))), 0;
         if (command == L"click" && args.size() == 3) return clickButton(std::stoi(args[2]));
         if (command == L"keys" && args.size() >= 3) return typeKeys({args.begin() + 2, args.end()});
