@@ -122,9 +122,10 @@ public:
     bool valid() const { return easy_ != nullptr; }
     CURL* handle() const { return easy_.get(); }
 
-    // Runs it; overCap: the body outgrew its cap.
-    HttpOutcome perform(bool overCap = false) {
-        const CURLcode code = curl_.easyPerform(easy_.get());
+    CURLcode perform() { return curl_.easyPerform(easy_.get()); }
+
+    // How the transfer ended; overCap: its body outgrew the cap.
+    HttpOutcome outcome(CURLcode code, bool overCap) const {
         return outcomeOf(curl_, code, easy_.get(), overCap, limits_, error_);
     }
 
@@ -218,7 +219,8 @@ std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome*
 
     // Any error after the body began (time out, connection closed early) still
     // leaves the part that arrived; only an oversized body counts as nothing.
-    ended = transfer.perform(download.overCap);
+    const CURLcode code = transfer.perform();
+    ended = transfer.outcome(code, download.overCap);
     if (outcome != nullptr) *outcome = ended;
     if (download.overCap) return {};
     return std::move(download.body);
@@ -247,7 +249,7 @@ ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view
     curl->easySetopt(h, CURLOPT_WRITEFUNCTION, dropBody);
     curl->easySetopt(h, CURLOPT_WRITEDATA, &headers);
 
-    answer.outcome = transfer.perform();
+    answer.outcome = transfer.outcome(transfer.perform(), false);
     if (headers.bodyBegan) answer.outcome = {HttpEnd::Answered, answer.outcome.status, ""};  // stopped by us
     const char* effective = nullptr;
     if (curl->easyGetinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
