@@ -45,7 +45,9 @@ class HostilePages(WindowChecks, unittest.TestCase):
         self.assertTrue(window.running(), "the window stays after the clicks")
         caption = window.caption(VERSION)
         self.assertTrue(caption == version, f"版本 now shows {hostile_pages.shown(caption)}")
-        self.check_closes_after_fade_out(window)
+        # Under a sanitizer the GTK interface thread may be busy for the whole fade with a
+        # caption of a mebibyte; the plain and the Windows builds see the steps.
+        self.check_closes_after_fade_out(window, steps_seen=not FACTS.sanitize)
 
 
 if __name__ == "__main__":

@@ -24,16 +24,19 @@ class WindowChecks:
         self.assertEqual(alphas, sorted(alphas), "the fade-in went down")
         return controls
 
-    def check_closes_after_fade_out(self, window, requests=1, modal_loop=None):
+    def check_closes_after_fade_out(self, window, requests=1, modal_loop=None, steps_seen=True):
         """Asks the window to close (from inside one of its modal loops, if given); it must stay,
-        fade out and the program end with 0."""
+        fade out and the program end with 0. steps_seen=False where the interface thread may be
+        too slow to show any step of the fade: the newest opacity wins, so a thread busy for
+        the whole fade (a sanitizer build drawing a caption of a mebibyte) shows only its end."""
         result = window.close_and_follow(requests, modal_loop)
         self.assertEqual(result["code"], 0, "the modal loop never started" if modal_loop else result)
         alphas = result["alphas"]
         self.assertTrue(result["gone"], result)
-        # Refused: the window was still there, fading, after the request.
-        self.assertTrue(any(0 < a < 255 for a in alphas), f"no step between: {result}")
-        self.assertGreater(len(alphas), window.FADE_OUT_STEPS_SEEN, result)
+        if steps_seen:
+            # Refused: the window was still there, fading, after the request.
+            self.assertTrue(any(0 < a < 255 for a in alphas), f"no step between: {result}")
+            self.assertGreater(len(alphas), window.FADE_OUT_STEPS_SEEN, result)
         if requests == 1:
             self.assertEqual(alphas, sorted(alphas, reverse=True), "the fade-out went up")
             # Its last step is 0; then the program ends.
