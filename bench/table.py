@@ -236,9 +236,16 @@ class Row:
         return f"<= {self.aim_ratio:.2f}x", self.ratio <= self.aim_ratio
 
 
-def print_table(rows, runs):
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def print_table(rows, runs, loads):
     print(f"medians of {runs} alternating runs each (after {WARM_UP_PAIRS} warm-up pairs); "
           "ratio: median of the per-pair ratios; cpu: user + system time")
+    # Wall times of short processes measure how busy the machine is too.
+    print(f"load average (1, 5, 15 min) before: {loads[0]}; after: {loads[1]}")
     header = ("measure", "now", "floor", "ratio", "aim", "", "cpu now / floor")
     lines = []
     for row in rows:
@@ -292,6 +299,7 @@ def main():
         return one
 
     sample_page = os.path.join(args.build_dir, "sample_release_page.html")
+    load_before = load_average()
     with harness.Xvfb() as x, harness.ReleaseServer(sample_page, port=port) as server:
         watch = window_support.Watch(floors["x11probe"], x.env())
         try:
@@ -308,6 +316,8 @@ def main():
     page_pairs = alternate(args.runs, process(check), process(["iconv", "-f", "UTF-8", "-t", "GB18030", page]))
     help_pairs = alternate(args.runs, process([release_check, "--help"]), process([floors["print-help"]]))
 
+    load_after = load_average()
+
     ms = lambda sample: sample.wall * 1000
     print_table([
         Row("exec -> updater window mapped with the version (GTK)", "GTK window, one Chinese label", window_pairs, ms,
@@ -319,7 +329,7 @@ def main():
         Row("exec -> i686 updater window mapped under 32-bit Wine", "Win32 window, one Chinese label", wine_pairs, ms,
             "ms", aim_ratio=1.25),
         Row("peak RSS of the Wine process, same runs", "same", wine_pairs, lambda sample: sample.peak, "MiB"),
-    ], args.runs)
+    ], args.runs, (load_before, load_after))
     return 0
 
 
