@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""The start-up and page-reading benchmark: four rows, each against its floor.
+"""The start-up and page-reading benchmark: six rows, each against its floor.
 
-    bench/table.py [--build-dir DIR] [--runs N] [--page PATH]
+    bench/table.py [--build-dir DIR] [--win32-build-dir DIR] [--runs N] [--page PATH]
 
   1. exec -> updater window mapped (the version is set before it maps), against
      a GTK 3 window of the same size and title with one Chinese label;
@@ -9,7 +9,14 @@
      close request;
   3. release-check --field latestVersion on an 8 MiB page from a file, against
      iconv -f UTF-8 -t GB18030 on the same file;
-  4. release-check --help, against a C++ program that prints a page of text.
+  4. release-check --help, against a C++ program that prints a page of text;
+  5. exec -> the i686 tessmoor-updater.exe's window mapped under 32-bit Wine
+     (the route the Windows tests take: tests/wine/wine-run, in a prefix of the
+     benchmark's own cloned from the build's template, removed afterwards),
+     against a Win32 window of the same size and title with one Chinese static
+     label, built with the same MinGW-w64 toolchain;
+  6. the peak resident memory of those Wine processes, recorded only: Wine's
+     DLLs are not Windows', so the figure says little about Windows.
 
 Each row alternates its program and its floor (which one goes first alternates
 too) after two warm-up pairs; it prints the medians and the median of the
@@ -22,11 +29,17 @@ The build directory (default $TESSMOOR_BENCH_DIR or build/bench, the `bench`
 preset) must already be built, with a loopback release page address: the
 release server is started on its port, serving the build's sample page. The
 floors and x11probe are built in DIR/startup-floor. The page is written by
-release_bench --write-page.
+release_bench --write-page. The Windows build directory (default
+$TESSMOOR_BENCH_WIN32_DIR or build/bench-win32: the `win32-test` preset with
+the same loopback port, its targets tessmoor-updater and tessmoor-wine-prefix)
+holds the executable and the prefix template; its floor is built in
+WIN32_DIR/startup-floor.
 """
 
 import argparse
+import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -37,6 +50,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import buildfacts  # noqa: E402
 import harness  # noqa: E402
 import window_gtk  # noqa: E402  (the window driver's X11 watch: the updater runs bare here, as users start it)
+import wineprefix  # noqa: E402
 
 WARM_UP_PAIRS = 2
 
@@ -57,6 +71,17 @@ def build_floors(build_dir):
     subprocess.run(["cmake", "--build", floor_dir, "-j", str(os.cpu_count() or 2)], check=True,
                    stdout=subprocess.DEVNULL)
     return {name: os.path.join(floor_dir, name) for name in ("minimal-gtk-window", "print-help", "x11probe")}
+
+
+def build_win32_floor(win32_dir):
+    floor_dir = os.path.join(win32_dir, "startup-floor")
+    subprocess.run(["cmake", "-S", os.path.join(ROOT, "bench", "startup", "win32"), "-B", floor_dir, "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=Release",
+                    "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(ROOT, "cmake", "mingw-w64-i686.cmake")],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", floor_dir, "-j", str(os.cpu_count() or 2)], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(floor_dir, "minimal-win32-window.exe")
 
 
 class Sample:
@@ -106,6 +131,77 @@ class Windows:
         return Sample(mapped_at - started, usage)
 
 
+class WineWindows:
+    """Runs a Windows program under 32-bit Wine to its first mapped window, then asks it to close.
+
+    The prefix is the benchmark's own, cloned from the Windows build's template,
+    with one wineserver kept for the whole session (as the Wine tests keep one),
+    so that a run measures the program's start and not Wine's. Removed on exit.
+    """
+
+    TITLE = "Tessmoor更新程序_Halvani专版".encode("utf-8").hex()
+
+    def __init__(self, x, watch, probe, server, template, prefix):
+        self.x, self.watch, self.probe, self.server = x, watch, probe, server
+        self.template, self.prefix = template, prefix
+        self.env = None
+
+    def __enter__(self):
+        try:
+            wineprefix.check_wine()
+            wineprefix.clone(self.template, self.prefix)
+            route = subprocess.run([wineprefix.WINE, "--route"], env=dict(os.environ, TESSMOOR_WINE_ARCH="win32"),
+                                   check=True, capture_output=True, text=True).stdout.strip()
+            # The route once, rather than wine-run probing the kernel again before every run.
+            self.env = wineprefix.wine_env(self.prefix, DISPLAY=self.x.display, TESSMOOR_WINE_ARCH="win32",
+                                           TESSMOOR_WINE32_ROUTE=route)
+            subprocess.run([wineprefix.WINESERVER, "-p"], env=self.env, check=True)
+            # Wine's background processes start with the first program: here, unmeasured.
+            subprocess.run([wineprefix.WINE, "wineboot"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=300)
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        wineprefix.stop_server(self.prefix)
+        shutil.rmtree(self.prefix, ignore_errors=True)
+
+    def titled(self, xid):
+        described = subprocess.run([self.probe, "describe", hex(xid)], env=self.x.env(), capture_output=True)
+        return described.returncode == 0 and json.loads(described.stdout).get("name_hex") == self.TITLE
+
+    def run(self, exe, reads_page):
+        pages_before = len(self.server.requests())
+        started = time.monotonic()
+        process = subprocess.Popen([wineprefix.WINE, exe], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        checked = {}
+
+        def mapped():
+            # Wine may map windows of its own: the program's is the one with its title.
+            for t, _, xid, _ in self.watch.events("map"):
+                if t >= started and xid not in checked:
+                    checked[xid] = self.titled(xid)
+                if t >= started and checked.get(xid):
+                    return t, xid
+            return None
+
+        found = harness.wait_until(lambda: mapped() or process.poll() is not None, 60, interval=0.005)
+        if not found or process.poll() is not None:
+            process.kill()
+            raise RuntimeError(f"{exe}: no window under Wine (exit code {process.poll()})")
+        mapped_at, xid = mapped()
+        subprocess.run([self.probe, "close", hex(xid)], env=self.x.env(), check=True)
+        _, status, usage = os.wait4(process.pid, 0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            raise RuntimeError(f"{exe}: exit code {os.waitstatus_to_exitcode(status)} under Wine")
+        if reads_page and len(self.server.requests()) != pages_before + 1:
+            raise RuntimeError(f"{exe} did not read the release page")
+        return Sample(mapped_at - started, usage)
+
+
 def alternate(runs, ours, floor):
     """[(our sample, floor sample)] of runs pairs, after the warm-up pairs."""
     pairs = []
@@ -133,21 +229,30 @@ class Row:
                         statistics.median(b.cpu * 1000 for _, b in pairs))
 
     def aim(self):
+        if self.aim_ratio is None and self.aim_value is None:
+            return "recorded only", None
         if self.aim_value is not None:
             return f"<= {self.aim_value:g} {self.unit}", self.ours <= self.aim_value
         return f"<= {self.aim_ratio:.2f}x", self.ratio <= self.aim_ratio
 
 
-def print_table(rows, runs):
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def print_table(rows, runs, loads):
     print(f"medians of {runs} alternating runs each (after {WARM_UP_PAIRS} warm-up pairs); "
           "ratio: median of the per-pair ratios; cpu: user + system time")
+    # Wall times of short processes measure how busy the machine is too.
+    print(f"load average (1, 5, 15 min) before: {loads[0]}; after: {loads[1]}")
     header = ("measure", "now", "floor", "ratio", "aim", "", "cpu now / floor")
     lines = []
     for row in rows:
         aim, met = row.aim()
         cpu = f"{row.cpu[0]:.1f} / {row.cpu[1]:.1f} ms" if row.cpu else ""
         lines.append((row.measure, f"{row.ours:.1f} {row.unit}", f"{row.floor:.1f} {row.unit}, {row.floor_name}",
-                      f"{row.ratio:.2f}x", aim, "met" if met else "missed", cpu))
+                      f"{row.ratio:.2f}x", aim, {True: "met", False: "missed", None: ""}[met], cpu))
     widths = [max(len(line[i]) for line in [header] + lines) for i in range(len(header))]
     for line in [header] + lines:
         print("  " + "  ".join(cell.ljust(width) for cell, width in zip(line, widths)).rstrip())
@@ -156,6 +261,8 @@ def print_table(rows, runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir", default=os.environ.get("TESSMOOR_BENCH_DIR", os.path.join(ROOT, "build", "bench")))
+    parser.add_argument("--win32-build-dir", default=os.environ.get("TESSMOOR_BENCH_WIN32_DIR",
+                                                                    os.path.join(ROOT, "build", "bench-win32")))
     parser.add_argument("--runs", type=int, default=15, help="measured runs of each program (default 15)")
     parser.add_argument("--page", help="the 8 MiB page (default: BUILD_DIR/page-8MiB.html, written if missing)")
     args = parser.parse_args()
@@ -170,6 +277,12 @@ def main():
     facts = buildfacts.load(args.build_dir)
     if not facts.port:
         sys.exit(f"table.py: {args.build_dir} reads its release page from {facts.page_url}, not from a loopback server")
+    win32_facts = buildfacts.load(args.win32_build_dir)
+    if win32_facts.page_url != facts.page_url:
+        sys.exit(f"table.py: {args.win32_build_dir} reads its release page from {win32_facts.page_url!r}, "
+                 f"not {facts.page_url}")
+    updater_exe = os.path.join(args.win32_build_dir, "bin", "tessmoor-updater.exe")
+    win32_floor = build_win32_floor(args.win32_build_dir)
 
     check = [release_check, "--field", "latestVersion", page]
     version = subprocess.run(check, capture_output=True).stdout
@@ -184,6 +297,7 @@ def main():
             return sample
         return one
 
+    load_before = load_average()
     with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port,
                                                     path=facts.sample_page_path) as server:
         watch = window_gtk.Watch(floors["x11probe"], x.env())
@@ -191,10 +305,17 @@ def main():
             windows = Windows(x, watch, floors["x11probe"], server)
             window_pairs = alternate(args.runs, lambda: windows.run([updater], True),
                                      lambda: windows.run([floors["minimal-gtk-window"]], False))
+            with WineWindows(x, watch, floors["x11probe"], server,
+                             os.path.join(args.win32_build_dir, "wine", "template"),
+                             os.path.join(args.win32_build_dir, "wine", "prefixes", "bench")) as wine:
+                wine_pairs = alternate(args.runs, lambda: wine.run(updater_exe, True),
+                                       lambda: wine.run(win32_floor, False))
         finally:
             watch.stop()
     page_pairs = alternate(args.runs, process(check), process(["iconv", "-f", "UTF-8", "-t", "GB18030", page]))
     help_pairs = alternate(args.runs, process([release_check, "--help"]), process([floors["print-help"]]))
+
+    load_after = load_average()
 
     ms = lambda sample: sample.wall * 1000
     print_table([
@@ -204,7 +325,10 @@ def main():
         Row("release-check --field latestVersion, 8 MiB page, file", "iconv -f UTF-8 -t GB18030", page_pairs, ms,
             "ms", aim_ratio=1.5, cpu=True),
         Row("release-check --help", "C++ program printing its help", help_pairs, ms, "ms", aim_value=3, cpu=True),
-    ], args.runs)
+        Row("exec -> i686 updater window mapped under 32-bit Wine", "Win32 window, one Chinese label", wine_pairs, ms,
+            "ms", aim_ratio=1.25),
+        Row("peak RSS of the Wine process, same runs", "same", wine_pairs, lambda sample: sample.peak, "MiB"),
+    ], args.runs, (load_before, load_after))
     return 0
 
 

@@ -11,6 +11,26 @@ namespace {
 // the system installed under it.
 constexpr const char* CURL_SONAME = "libcurl.so.4";
 
+// libcurl and its two dozen libraries bring some ten thousand symbol
+// references, and the dynamic loader looks each one up in the global scope
+// first: in the updater, GTK and its hundred libraries, none of which defines
+// it. That search was more than half of the load. RTLD_DEEPBIND searches
+// libcurl's own tree first, as in a program that links libcurl without GTK;
+// the libraries both trees hold are the same loaded copies. The sanitizers'
+// runtimes refuse RTLD_DEEPBIND (they must see every malloc): their builds
+// keep the plain search.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int OWN_TREE_FIRST = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int OWN_TREE_FIRST = 0;
+#else
+constexpr int OWN_TREE_FIRST = RTLD_DEEPBIND;
+#endif
+#else
+constexpr int OWN_TREE_FIRST = RTLD_DEEPBIND;
+#endif
+
 template <typename Function>
 bool lookUp(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(dlsym(library, name));
@@ -20,7 +40,7 @@ bool lookUp(void* library, const char* name, Function& function) {
 // The library stays loaded for the rest of the process, as a linked one would:
 // unloading it at exit would only race the TLS library's own exit handlers.
 std::optional<CurlLibrary> load() {
-    void* library = dlopen(CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(CURL_SONAME, RTLD_NOW | RTLD_LOCAL | OWN_TREE_FIRST);
     if (library == nullptr) return std::nullopt;
     CurlLibrary curl{};
     decltype(&curl_global_init) globalInit = nullptr;

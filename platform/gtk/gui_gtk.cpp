@@ -95,6 +95,24 @@ ProgramFile programFile() {
     return {GCharPtr{g_path_get_basename(exe.get())}, GCharPtr{g_path_get_dirname(exe.get())}};
 }
 
+// A PNG file decoded by the PNG loader named outright: gdk_pixbuf_new_from_file
+// would first guess the type from the name and the bytes through the shared
+// MIME database, which costs more than decoding these small pictures.
+GdkPixbuf* readPng(const char* path) {
+    gchar* contents = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(path, &contents, &size, nullptr)) return nullptr;
+    const GCharPtr bytes{contents};
+    const GObjectPtr<GdkPixbufLoader> loader{gdk_pixbuf_loader_new_with_type("png", nullptr)};
+    if (!loader) return nullptr;
+    const auto* data = reinterpret_cast<const guchar*>(bytes.get());
+    const bool written = gdk_pixbuf_loader_write(loader.get(), data, size, nullptr);
+    // Closed in any case: a loader must be closed before it is freed.
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    return pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
+}
+
 // The sizes window managers show; larger ones only cost memory here.
 constexpr int ICON_SIZES[] = {16, 24, 32, 48, 64, 128};
 
@@ -110,7 +128,7 @@ void useIcon(const ProgramFile& program) {
         const std::string file = std::string(program.name.get()) + ".png";
         const GCharPtr path{g_build_filename(program.dir.get(), "..", "share", "icons", "hicolor", folder.c_str(),
                                              "apps", file.c_str(), nullptr)};
-        if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.get(), nullptr))
+        if (GdkPixbuf* pixbuf = readPng(path.get()))
             icons.reset(g_list_append(icons.release(), pixbuf));
     }
     if (icons)

@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""Where the start-up of a window goes: the breakdown behind the benchmark table.
+
+    bench/startup_profile.py [--build-dir DIR] {instructions,memory,libraries} [PROGRAM]
+
+PROGRAM is `updater` (the build's tessmoor-updater, the default), `floor` (the
+minimal GTK window) or a path. Each report runs the program twice in an X
+server of its own with the build's release server, like the table does, and
+looks at the second run: the first one on a new X server also loads Mesa (GTK
+asks for the GL visuals once and keeps the answer on the root window).
+
+  instructions  callgrind to the mapped window (dumped when it maps): the
+                instruction count, which the machine's load does not change,
+                and the functions that hold most of it (inclusive)
+  memory        resident memory per mapping (/proc/PID/smaps) and VmHWM once
+                the window has mapped and faded in, by file
+  libraries     the shared objects the dynamic loader loaded (LD_DEBUG=files)
+                and its statistics (LD_DEBUG=statistics)
+
+Compare two programs by running the report for each, e.g. `memory updater`
+then `memory floor`.
+"""
+
+import argparse
+import collections
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path[:0] = [os.path.join(ROOT, "bench")]
+import table  # noqa: E402
+from table import buildfacts, harness, window_gtk  # noqa: E402
+
+# What the instruction report lists, inclusive: the stages of the start and the
+# costs the breakdown names.
+FUNCTIONS = ["PROGRAM TOTALS", "_dl_start ", "start_thread ", "loadCurl", "gtk_init_check", "gtk_window_new",
+             "gtk_widget_realize", "gtk_widget_show_all", "pango_font_map_load_fontset", "pango_font_get_metrics",
+             "gdk_pixbuf_loader_write", "gdk_pixbuf_new_from_file", "gtk_css_provider_load_from_data",
+             "gtk_button_new_with_label"]
+
+
+def run_twice(build_dir, program, floors, wrap=(), env_extra=None, at_map=None):
+    """Runs program to its mapped window twice; the second run is wrapped and gets env_extra."""
+    facts = buildfacts.load(build_dir)
+    with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port, path=facts.sample_page_path):
+        watch = window_gtk.Watch(floors["x11probe"], x.env())
+        try:
+            for second in (False, True):
+                env = x.env(NO_AT_BRIDGE="1", GDK_BACKEND="x11", **((env_extra or {}) if second else {}))
+                started = time.monotonic()
+                process = subprocess.Popen(list(wrap if second else ()) + [program], env=env,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                maps = lambda: [e for e in watch.events("map") if e[0] >= started]  # noqa: E731
+                if not harness.wait_until(lambda: maps() or process.poll() is not None, 300, interval=0.005) \
+                        or not maps():
+                    process.kill()
+                    raise RuntimeError(f"{program}: no window")
+                if second and at_map:
+                    at_map(process.pid)
+                subprocess.run([floors["x11probe"], "close", hex(maps()[0][2])], env=x.env(), check=True)
+                process.wait(300)
+        finally:
+            watch.stop()
+
+
+def instructions(build_dir, program, floors):
+    with tempfile.TemporaryDirectory(prefix="startup-profile-") as tmp:
+        out = os.path.join(tmp, "callgrind.out")
+        run_twice(build_dir, program, floors, wrap=["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out],
+                  at_map=lambda pid: subprocess.run(["callgrind_control", "-d", str(pid)],
+                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True))
+        dump = sorted(name for name in os.listdir(tmp) if name.startswith("callgrind.out."))[0]
+        annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", os.path.join(tmp, dump)],
+                                   capture_output=True, text=True, check=True).stdout
+    print(f"instructions from exec to the mapped window (callgrind, inclusive): {program}")
+    seen = set()
+    for line in annotated.splitlines():
+        for name in FUNCTIONS:
+            if name in line and name not in seen:
+                seen.add(name)
+                print("  " + line.strip()[:150])
+
+
+def memory(build_dir, program, floors):
+    report = {}
+
+    def sample(pid):
+        time.sleep(0.8)  # the fade-in's 255 steps are done
+        by_file = collections.Counter()
+        name = None
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                fields = line.split()
+                if "-" in fields[0] and len(fields) >= 5 and ":" in fields[3]:
+                    name = os.path.basename(fields[5]) if len(fields) > 5 else "[anonymous]"
+                elif fields[0] == "Rss:":
+                    by_file[name] += int(fields[1])
+        with open(f"/proc/{pid}/status") as f:
+            report["status"] = [line.strip() for line in f if line.startswith(("VmHWM", "VmRSS"))]
+        report["files"] = by_file
+
+    run_twice(build_dir, program, floors, at_map=sample)
+    print(f"resident memory once mapped and faded in: {program}")
+    print("  " + ", ".join(report["status"]) + f"; sum of the mappings {sum(report['files'].values())} kB")
+    for name, kib in report["files"].most_common(40):
+        print(f"  {kib:7d} kB  {name}")
+
+
+def libraries(build_dir, program, floors):
+    with tempfile.TemporaryDirectory(prefix="startup-profile-") as tmp:
+        run_twice(build_dir, program, floors, env_extra={"LD_DEBUG": "files,statistics",
+                                                          "LD_DEBUG_OUTPUT": os.path.join(tmp, "ld")})
+        text = "".join(open(os.path.join(tmp, name)).read() for name in os.listdir(tmp))
+    loaded = sorted({line.split("file=")[1].split()[0] for line in text.splitlines()
+                     if "generating link map" in line})
+    print(f"shared objects the dynamic loader loaded: {len(loaded)} ({program})")
+    print("  " + " ".join(loaded))
+    for line in text.splitlines():
+        if "total startup time" in line or "final number of relocations:" in line:
+            print("  " + line.split(":", 1)[1].strip())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-dir",
+                        default=os.environ.get("TESSMOOR_BENCH_DIR", os.path.join(ROOT, "build", "bench")))
+    parser.add_argument("report", choices=["instructions", "memory", "libraries"])
+    parser.add_argument("program", nargs="?", default="updater")
+    args = parser.parse_args()
+    floors = table.build_floors(args.build_dir)
+    program = {"updater": os.path.join(args.build_dir, "bin", "tessmoor-updater"),
+               "floor": floors["minimal-gtk-window"]}.get(args.program, os.path.abspath(args.program))
+    {"instructions": instructions, "memory": memory, "libraries": libraries}[args.report](
+        args.build_dir, program, floors)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
