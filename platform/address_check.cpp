@@ -1,18 +1,10 @@
 // The address rules of shell.h: which addresses the shell is handed.
 #include "platform/shell.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/ascii.h"
 
 namespace platform {
 namespace {
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 AddressProblem byteProblem(unsigned char byte) {
     if (byte == ' ') return AddressProblem::Space;
@@ -86,7 +78,7 @@ bool isPlainHttpOffLoopback(std::string_view address) {
     const bool ipv4Loopback =
         host.size() > 4 && host.starts_with("127.") && host.find_first_not_of("0123456789.") == host.npos;
     const bool loopback =
-        host == "[::1]" || (host.size() == 9 && startsWithIgnoringCase(host, "localhost")) || ipv4Loopback;
+        host == "[::1]" || equalsIgnoringCase(host, "localhost") || ipv4Loopback;
     return !(loopback && portOnly);
 }
 

@@ -1,9 +1,9 @@
 #include "release/download_check.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <string>
+
+#include "platform/ascii.h"
 
 namespace release {
 namespace {
@@ -16,17 +16,12 @@ std::optional<std::uint64_t> number(std::string_view digits) {
     return value;
 }
 
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 // HTML, or any text: what a server sends where it has no file ("not found"
 // pages under status 200, a mirror's index page).
 bool isPageOrText(std::string_view contentType) {
-    const std::string type = lowerCase(contentType.substr(0, contentType.find(';')));
-    return type.starts_with("text/") || type == "application/xhtml+xml";
+    const std::string_view type = contentType.substr(0, contentType.find(';'));
+    return platform::startsWithIgnoringCase(type, "text/") ||
+           platform::equalsIgnoringCase(type, "application/xhtml+xml");
 }
 
 bool refusesHead(long status) { return status == 405 || status == 501; }

@@ -250,8 +250,7 @@ int main(int argc, char** argv) {
         const Text& bytes = info.*(field->member);
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         std::fflush(stdout);
-        const bool complete = !info.download1Url.empty() && !info.latestVersion.empty() && !info.download2Url.empty();
-        return complete ? EXIT_COMPLETE : EXIT_INCOMPLETE;
+        return report::complete(info) ? EXIT_COMPLETE : EXIT_INCOMPLETE;
     }
 
     std::optional<release::DownloadChecks> checks;

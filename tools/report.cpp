@@ -288,9 +288,11 @@ const FieldReport& Report::field(std::string_view name) const {
     return fields.front();  // every name asked for is one of FIELDS
 }
 
-bool Report::complete() const {
-    return !info->download1Url.empty() && !info->latestVersion.empty() && !info->download2Url.empty();
+bool complete(const ReleaseInfo& info) {
+    return !info.download1Url.empty() && !info.latestVersion.empty() && !info.download2Url.empty();
 }
+
+bool Report::complete() const { return report::complete(*info); }
 
 bool Report::downloadsFine() const {
     for (const DownloadReport& download : downloads)
@@ -306,7 +308,6 @@ Report makeReport(Source source, std::size_t bodyBytes, std::optional<Fetch> fet
     report.fetch = std::move(fetch);
     if (report.fetch) report.fetchEnded = fetchReport(report.fetch->outcome, report.fetch->limits);
     report.info = &info;
-    report.trace = &trace;
 
     const release::PageTrace& page = trace.page;
     if (page.problem == release::PageProblem::None && page.zeroByte != std::string_view::npos)

@@ -73,7 +73,6 @@ struct Report {
     std::optional<Fetch> fetch;
     std::string fetchEnded;  // how the page fetch ended, in words
     const ReleaseInfo* info = nullptr;
-    const release::ExtractionTrace* trace = nullptr;
     std::vector<FieldReport> fields;  // all six
     std::optional<std::size_t> zeroByte;  // where a zero byte ends the page text, when the text is not empty
     std::vector<Warning> warnings;
@@ -88,7 +87,11 @@ struct Report {
     bool downloadsFine() const;
 };
 
-// Builds the report of one page; info and trace must outlive it.
+// download1Url, latestVersion and download2Url are all there: what the updater
+// needs from a page.
+bool complete(const ReleaseInfo& info);
+
+// Builds the report of one page; info must outlive it.
 Report makeReport(Source source, std::size_t bodyBytes, std::optional<Fetch> fetch, const ReleaseInfo& info,
                   const release::ExtractionTrace& trace, std::optional<release::DownloadChecks> downloads);
 

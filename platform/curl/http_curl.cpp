@@ -1,11 +1,10 @@
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/curl/curl_loader.h"
 #include "platform/encoding.h"
 #include "platform/http.h"
@@ -169,12 +168,7 @@ std::size_t probeHeader(char* data, std::size_t size, std::size_t count, void* u
     const std::string_view name = line.substr(0, colon);
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    const auto is = [&](std::string_view wanted) {
-        return name.size() == wanted.size() &&
-               std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
-    };
+    const auto is = [&](std::string_view wanted) { return equalsIgnoringCase(name, wanted); };
     if (is("Content-Length")) probe.answer->contentLength = value;
     else if (is("Content-Range")) probe.answer->contentRange = value;
     else if (is("Content-Type")) probe.answer->contentType = value;

@@ -1,12 +1,11 @@
 #include "platform/encoding.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>  // GNU libiconv's: libiconv_open, iconvctl and its fallbacks
 
+#include "platform/ascii.h"
 #include "platform/large_buffer.h"
 
 namespace platform {
@@ -99,21 +98,14 @@ std::size_t offsetOfFirstUnmapped(std::string_view input, const char* fromCode, 
     return at;
 }
 
-bool sameEncodingName(const char* a, std::string_view b) {
-    const std::size_t length = std::strlen(a);
-    return length == b.size() && std::equal(a, a + length, b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 // From UTF-8 every byte below 0x80 is a whole character, and GB18030 and UTF-8
 // write those characters as the same byte: such runs are copied, and only what
 // lies between them goes through the converter, a character at a time. A page
 // is mostly ASCII markup; this is most of what keeps reading it as quick as
 // the C library's own converter.
 bool asciiPassesThrough(const char* fromCode, const char* toCode) {
-    return sameEncodingName(fromCode, "UTF-8") &&
-           (sameEncodingName(toCode, "GB18030") || sameEncodingName(toCode, "UTF-8"));
+    return equalsIgnoringCase(fromCode, "UTF-8") &&
+           (equalsIgnoringCase(toCode, "GB18030") || equalsIgnoringCase(toCode, "UTF-8"));
 }
 
 // The first byte at or after `from` that is (ascii) or is not (!ascii) below 0x80.
