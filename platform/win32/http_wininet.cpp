@@ -14,14 +14,19 @@
 #include "platform/http.h"
 #include "platform/thread.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/wininet_loader.h"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// WinINet, once ask has found it loaded: every call below comes after that,
+// the closing of a handle included.
+const WinInetLibrary& wininet() { return *loadWinInet(); }
+
 struct InternetHandleCloser {
-    void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }
+    void operator()(HINTERNET handle) const { wininet().internetCloseHandle(handle); }
 };
 using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
 
@@ -45,7 +50,7 @@ bool crack(const std::wstring& url, Target& target, bool& otherScheme) {
     parts.dwHostNameLength = 1;  // non-zero: point into url
     parts.dwUrlPathLength = 1;
     parts.dwExtraInfoLength = 1;
-    if (!InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
+    if (!wininet().internetCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
     otherScheme = parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS;
     if (otherScheme) return false;
     if (parts.dwHostNameLength == 0) return false;
@@ -64,7 +69,7 @@ DWORD millisecondsLeft(Clock::time_point deadline, Clock::time_point now = Clock
 }
 
 void setTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
-    InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds);
+    wininet().internetSetOption(handle, option, &milliseconds, sizeof milliseconds);
 }
 
 // Every wait is bounded by what is left of the whole request's time.
@@ -242,7 +247,8 @@ private:
 DWORD statusCode(HINTERNET request) {
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
+    if (!wininet().httpQueryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+        return 0;
     return status;
 }
 
@@ -250,10 +256,10 @@ DWORD statusCode(HINTERNET request) {
 std::wstring header(HINTERNET request, DWORD query) {
     std::wstring value(2048, L'\0');
     DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (!HttpQueryInfoW(request, query, value.data(), &size, nullptr)) {
+    if (!wininet().httpQueryInfo(request, query, value.data(), &size, nullptr)) {
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
         value.assign(size / sizeof(wchar_t) + 1, L'\0');
-        if (!HttpQueryInfoW(request, query, value.data(), &size, nullptr)) return {};
+        if (!wininet().httpQueryInfo(request, query, value.data(), &size, nullptr)) return {};
     }
     value.resize(size / sizeof(wchar_t));
     return value;
@@ -263,10 +269,11 @@ std::wstring header(HINTERNET request, DWORD query) {
 std::wstring resolve(const std::wstring& base, const std::wstring& reference) {
     std::wstring combined(4096, L'\0');
     DWORD length = static_cast<DWORD>(combined.size());
-    if (!InternetCombineUrlW(base.c_str(), reference.c_str(), combined.data(), &length, ICU_NO_ENCODE)) {
+    if (!wininet().internetCombineUrl(base.c_str(), reference.c_str(), combined.data(), &length, ICU_NO_ENCODE)) {
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
         combined.assign(length + 1, L'\0');
-        if (!InternetCombineUrlW(base.c_str(), reference.c_str(), combined.data(), &length, ICU_NO_ENCODE)) return {};
+        if (!wininet().internetCombineUrl(base.c_str(), reference.c_str(), combined.data(), &length, ICU_NO_ENCODE))
+            return {};
     }
     combined.resize(length);
     return combined;
@@ -280,7 +287,7 @@ bool isRedirect(DWORD status) {
 long long contentLength(HINTERNET request) {
     wchar_t value[32] = L"";
     DWORD size = sizeof value;
-    if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, value, &size, nullptr)) return -1;
+    if (!wininet().httpQueryInfo(request, HTTP_QUERY_CONTENT_LENGTH, value, &size, nullptr)) return -1;
     return std::wcstoll(value, nullptr, 10);
 }
 
@@ -299,11 +306,12 @@ Stopped readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point 
     while (millisecondsLeft(deadline) > 0) {
         limitWaits(request, deadline, limits);
         DWORD available = 0;
-        if (!InternetQueryDataAvailable(request, &available, 0, 0)) return {Stop::WaitFailed, GetLastError()};
+        if (!wininet().internetQueryDataAvailable(request, &available, 0, 0)) return {Stop::WaitFailed, GetLastError()};
         if (available == 0) return bodyEnded(request, size);
         DWORD received = 0;
         const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
-        if (!InternetReadFile(request, buffer.data(), wanted, &received)) return {Stop::ReadFailed, GetLastError()};
+        if (!wininet().internetReadFile(request, buffer.data(), wanted, &received))
+            return {Stop::ReadFailed, GetLastError()};
         if (received == 0) return bodyEnded(request, size);
         if (received > limits.maxBodyBytes - size) {
             fetch.drop();
@@ -338,7 +346,8 @@ ProbeAnswer describe(HINTERNET request, const std::wstring& address) {
 // The request and its redirects; the body, or a probe's answer, into fetch.
 Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clock::time_point deadline,
             Fetch& fetch) {
-    InternetHandle session(InternetOpenW(what.agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    if (loadWinInet() == nullptr) return {Stop::NotPrepared, ERROR_MOD_NOT_FOUND};
+    InternetHandle session(wininet().internetOpen(what.agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     if (!session) return {Stop::NotPrepared, GetLastError()};
     setTimeout(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, static_cast<DWORD>(limits.connectTimeout.count()));
 
@@ -351,18 +360,19 @@ Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clo
             return {Stop::NotPrepared,
                     static_cast<DWORD>(otherScheme ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INTERNET_INVALID_URL)};
         }
-        InternetHandle connection(InternetConnectW(session.get(), target.host.c_str(), target.port, nullptr, nullptr,
-                                                   INTERNET_SERVICE_HTTP, 0, 0));
+        InternetHandle connection(wininet().internetConnect(session.get(), target.host.c_str(), target.port, nullptr,
+                                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0));
         if (!connection) return {Stop::NotPrepared, GetLastError()};
         const wchar_t* acceptTypes[] = {L"*/*", nullptr};
         const DWORD flags = REQUEST_FLAGS | (target.secure ? INTERNET_FLAG_SECURE : 0);
-        const HINTERNET request = fetch.startHop(InternetHandle(HttpOpenRequestW(
+        const HINTERNET request = fetch.startHop(InternetHandle(wininet().httpOpenRequest(
             connection.get(), what.verb, target.object.c_str(), what.version, nullptr, acceptTypes, flags, 0)));
         const Fetch::HopEnd hopEnd{fetch};
         if (!request) return {Stop::NoRequest};
         limitWaits(request, deadline, limits);
         const DWORD headersLength = static_cast<DWORD>(what.headers.size());
-        if (!HttpSendRequestW(request, headersLength ? what.headers.c_str() : nullptr, headersLength, nullptr, 0))
+        const wchar_t* headers = headersLength ? what.headers.c_str() : nullptr;
+        if (!wininet().httpSendRequest(request, headers, headersLength, nullptr, 0))
             return {Stop::SendFailed, GetLastError()};
 
         const DWORD status = statusCode(request);
@@ -416,7 +426,9 @@ ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view
     return answer;
 }
 
-// WinINet is a system library, loaded with the program: nothing to prepare.
-void prepareHttp() {}
+void prepareHttp() {
+    // Without a thread the first httpGet loads the library itself.
+    startDetachedThread([] { loadWinInet(); });
+}
 
 }  // namespace platform
