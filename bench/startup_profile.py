@@ -14,6 +14,9 @@ asks for the GL visuals once and keeps the answer on the root window).
                 and the functions that hold most of it (inclusive)
   memory        resident memory per mapping (/proc/PID/smaps) and VmHWM once
                 the window has mapped and faded in, by file
+  beyond-floor  the memory report of PROGRAM against the floor's, by file, and
+                what loading and setting up libcurl costs a bare process, for
+                both of Debian's flavours, against the 1.30x allowance
   libraries     the shared objects the dynamic loader loaded (LD_DEBUG=files)
                 and its statistics (LD_DEBUG=statistics)
 
@@ -84,7 +87,8 @@ def instructions(build_dir, program, floors):
                 print("  " + line.strip()[:150])
 
 
-def memory(build_dir, program, floors):
+def sample_memory(build_dir, program, floors):
+    """VmHWM and the resident kB per mapped file, once mapped and faded in."""
     report = {}
 
     def sample(pid):
@@ -100,13 +104,51 @@ def memory(build_dir, program, floors):
                     by_file[name] += int(fields[1])
         with open(f"/proc/{pid}/status") as f:
             report["status"] = [line.strip() for line in f if line.startswith(("VmHWM", "VmRSS"))]
+            report["peak"] = int(next(line.split()[1] for line in report["status"] if line.startswith("VmHWM")))
         report["files"] = by_file
 
     run_twice(build_dir, program, floors, at_map=sample)
+    return report
+
+
+def memory(build_dir, program, floors):
+    report = sample_memory(build_dir, program, floors)
     print(f"resident memory once mapped and faded in: {program}")
     print("  " + ", ".join(report["status"]) + f"; sum of the mappings {sum(report['files'].values())} kB")
     for name, kib in report["files"].most_common(40):
         print(f"  {kib:7d} kB  {name}")
+
+
+# The HTTP libraries the updater may load, by soname, with their set-up call
+# (curl_global_init(CURL_GLOBAL_DEFAULT)).
+HTTP_LIBRARIES = [("libcurl.so.4", "curl_global_init", "3"), ("libcurl-gnutls.so.4", "curl_global_init", "3")]
+
+
+def beyond_floor(build_dir, program, floors):
+    """Where the resident memory beyond the floor's goes, and what libcurl alone costs."""
+    ours = sample_memory(build_dir, program, floors)
+    floor = sample_memory(build_dir, floors["minimal-gtk-window"], floors)
+    allowance = floor["peak"] * 0.30
+    print(f"VmHWM once mapped and faded in: {ours['peak']} kB, floor {floor['peak']} kB "
+          f"({ours['peak'] / floor['peak']:.2f}x); 1.30x allows {allowance:.0f} kB beyond the floor")
+    only_ours = {name: kib for name, kib in ours["files"].items() if name not in floor["files"]}
+    shared = {name: kib - floor["files"][name] for name, kib in ours["files"].items() if name in floor["files"]}
+    print(f"  {sum(only_ours.values()):7d} kB in {len(only_ours)} files the floor does not map:")
+    for name, kib in sorted(only_ours.items(), key=lambda item: -item[1])[:25]:
+        print(f"  {kib:7d} kB    {name}")
+    print(f"  {sum(shared.values()):7d} kB more in the files both map:")
+    for name, kib in sorted(shared.items(), key=lambda item: -abs(item[1]))[:8]:
+        print(f"  {kib:+7d} kB    {name}")
+    print("a bare process loading each HTTP library as the updater does, then calling its set-up "
+          "(bench/startup/library_cost.cpp):")
+    for soname, setup, argument in HTTP_LIBRARIES:
+        run = subprocess.run([floors["library-cost"], soname, setup, argument], capture_output=True, text=True)
+        if run.returncode != 0:
+            print(f"  {soname}: {run.stderr.strip()}")
+            continue
+        before, loaded, set_up = map(int, run.stdout.split())
+        print(f"  {soname}: +{loaded - before} kB loaded, +{set_up - before} kB set up "
+              f"({(set_up - before) / allowance:.0%} of the allowance)")
 
 
 def libraries(build_dir, program, floors):
@@ -127,13 +169,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir",
                         default=os.environ.get("TESSMOOR_BENCH_DIR", os.path.join(ROOT, "build", "bench")))
-    parser.add_argument("report", choices=["instructions", "memory", "libraries"])
+    parser.add_argument("report", choices=["instructions", "memory", "beyond-floor", "libraries"])
     parser.add_argument("program", nargs="?", default="updater")
     args = parser.parse_args()
     floors = table.build_floors(args.build_dir)
     program = {"updater": os.path.join(args.build_dir, "bin", "tessmoor-updater"),
                "floor": floors["minimal-gtk-window"]}.get(args.program, os.path.abspath(args.program))
-    {"instructions": instructions, "memory": memory, "libraries": libraries}[args.report](
+    {"instructions": instructions, "memory": memory, "beyond-floor": beyond_floor, "libraries": libraries}[args.report](
         args.build_dir, program, floors)
     return 0
 
