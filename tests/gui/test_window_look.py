@@ -4,11 +4,15 @@ their captions, places, fonts and colours, and the pixels on the screen."""
 
 import contextlib
 import os
+import subprocess
 import sys
 import unittest
 
 import window_driver
 from window_definition import CONTROLS, LABEL_GREEN as GREEN, LABEL_PLACES as LABEL_RECTS, PLACE, TITLE
+
+
+ICONS = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "app", "icons")
 
 
 def is_greenish(rgb):
@@ -46,6 +50,26 @@ class WindowLook(unittest.TestCase):
         sizes = self.updater.describe(self.xid)["icon_sizes"]
         self.assertIn([48, 48], sizes)
         self.assertIn([16, 16], sizes)
+
+    def test_icon_shows_the_pictures_of_its_sizes(self):
+        # Each size the window carries is the picture of that size, channels in their places. Window
+        # managers draw it premultiplied, so a partly transparent pixel's colour need only agree once
+        # multiplied by its alpha (the PNG's own, unpremultiplied, can differ there by rounding).
+        icons = self.updater.icons(self.xid)
+        self.assertTrue(icons)
+        premultiplied = lambda channel, alpha: (channel * alpha + 127) // 255  # noqa: E731
+        for (width, height), pixels in icons.items():
+            self.assertEqual(width, height)
+            picture = subprocess.run(["convert", os.path.join(ICONS, f"tessmoor-updater-{width}.png"), "rgba:-"],
+                                     check=True, capture_output=True).stdout
+            self.assertEqual(len(picture), 4 * len(pixels), width)
+            for i, argb in enumerate(pixels):
+                red, green, blue, alpha = picture[4 * i:4 * i + 4]
+                shown = ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF)
+                self.assertEqual(argb >> 24, alpha, f"{width}px, pixel {i}")
+                for got, wanted in zip(shown, (red, green, blue)):
+                    self.assertLessEqual(abs(premultiplied(got, alpha) - premultiplied(wanted, alpha)), 1,
+                                         f"{width}px, pixel {i}: {argb:08x} against {bytes(picture[4*i:4*i+4]).hex()}")
 
     def test_controls_in_definition_order_with_captions_places_and_sizes(self):
         shown = [(c["kind"], c["name"], (c["x"], c["y"], c["width"], c["height"]), c["caption"])

@@ -180,6 +180,21 @@ class Updater(harness.Started):
                              capture_output=True).stdout
         return json.loads(out)
 
+    def icons(self, xid):
+        """The window's _NET_WM_ICON: {(width, height): [one ARGB cardinal per pixel, rows top down]}."""
+        out = subprocess.run(["xprop", "-id", hex(xid), "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+\n",
+                              "_NET_WM_ICON"], env=self.x.env(), check=True, capture_output=True, text=True).stdout
+        name, _, listed = out.partition("=")
+        if name.strip() != "_NET_WM_ICON" or not listed.strip():
+            return {}
+        values = [int(value) for value in listed.split(",")]
+        icons = {}
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            icons[(width, height)] = values[2:2 + width * height]
+            values = values[2 + width * height:]
+        return icons
+
     def report(self):
         """What GTK shows, from the inspection module (the newest complete report)."""
         with open(self.report_path, encoding="utf-8") as f:
