@@ -41,7 +41,7 @@ from table import buildfacts, harness, window_gtk  # noqa: E402
 # costs the breakdown names.
 FUNCTIONS = ["PROGRAM TOTALS", "_dl_start ", "start_thread ", "loadCurl", "gtk_init_check", "gtk_window_new",
              "gtk_widget_realize", "gtk_widget_show_all", "pango_font_map_load_fontset", "pango_font_get_metrics",
-             "cairo_image_surface_create_from_png", "gdk_pixbuf_new_from_file", "gtk_css_provider_load_from_data",
+             "gdk_pixbuf_loader_write", "gdk_pixbuf_new_from_file", "gtk_css_provider_load_from_data",
              "gtk_button_new_with_label"]
 
 

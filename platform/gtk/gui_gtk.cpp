@@ -95,18 +95,22 @@ ProgramFile programFile() {
     return {GCharPtr{g_path_get_basename(exe.get())}, GCharPtr{g_path_get_dirname(exe.get())}};
 }
 
-struct SurfaceDestroyer {
-    void operator()(cairo_surface_t* p) const { cairo_surface_destroy(p); }
-};
-
-// A PNG file decoded by cairo, which the toolkit has loaded already. Through
-// gdk-pixbuf, the first picture would also read its list of loaders and load
-// its PNG module, which costs more than decoding these small pictures.
+// A PNG file decoded by the PNG loader named outright: gdk_pixbuf_new_from_file
+// would first guess the type from the name and the bytes through the shared
+// MIME database, which costs more than decoding these small pictures.
 GdkPixbuf* readPng(const char* path) {
-    const std::unique_ptr<cairo_surface_t, SurfaceDestroyer> surface{cairo_image_surface_create_from_png(path)};
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;  // an error surface
-    return gdk_pixbuf_get_from_surface(surface.get(), 0, 0, cairo_image_surface_get_width(surface.get()),
-                                       cairo_image_surface_get_height(surface.get()));
+    gchar* contents = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(path, &contents, &size, nullptr)) return nullptr;
+    const GCharPtr bytes{contents};
+    const GObjectPtr<GdkPixbufLoader> loader{gdk_pixbuf_loader_new_with_type("png", nullptr)};
+    if (!loader) return nullptr;
+    const auto* data = reinterpret_cast<const guchar*>(bytes.get());
+    const bool written = gdk_pixbuf_loader_write(loader.get(), data, size, nullptr);
+    // Closed in any case: a loader must be closed before it is freed.
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    return pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
 }
 
 // The sizes window managers show; larger ones only cost memory here.
