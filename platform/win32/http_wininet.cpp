@@ -14,19 +14,14 @@
 #include "platform/http.h"
 #include "platform/thread.h"
 #include "platform/win32/wide.h"
-#include "platform/win32/wininet_loader.h"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// WinINet, once ask has found it loaded: every call below comes after that,
-// the closing of a handle included.
-const WinInetLibrary& wininet() { return *loadWinInet(); }
-
 struct InternetHandleCloser {
-    void operator()(HINTERNET handle) const { wininet().internetCloseHandle(handle); }
+    void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }
 };
 using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
 
@@ -50,7 +45,7 @@ bool crack(const std::wstring& url, Target& target, bool& otherScheme) {
     parts.dwHostNameLength = 1;  // non-zero: point into url
     parts.dwUrlPathLength = 1;
     parts.dwExtraInfoLength = 1;
-    if (!wininet().internetCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
+    if (!InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
     otherScheme = parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS;
     if (otherScheme) return false;
     if (parts.dwHostNameLength == 0) return false;
@@ -69,7 +64,7 @@ DWORD millisecondsLeft(Clock::time_point deadline, Clock::time_point now = Clock
 }
 
 void setTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
-    wininet().internetSetOption(handle, option, &milliseconds, sizeof milliseconds);
+    InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds);
 }
 
 // Every wait is bounded by what is left of the whole request's time.
@@ -247,8 +242,7 @@ private:
 DWORD statusCode(HINTERNET request) {
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!wininet().httpQueryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
-        return 0;
+    if (!HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
     return status;
 }
 
@@ -256,10 +250,10 @@ DWORD statusCode(HINTERNET request) {
 std::wstring header(HINTERNET request, DWORD query) {
     std::wstring value(2048, L'\0');
     DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (!wininet().httpQueryInfo(request, query, value.data(), &size, nullptr)) {
+    if (!HttpQueryInfoW(request, query, value.data(), &size, nullptr)) {
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
         value.assign(size / sizeof(wchar_t) + 1, L'\0');
-        if (!wininet().httpQueryInfo(request, query, value.data(), &size, nullptr)) return {};
+        if (!HttpQueryInfoW(request, query, value.data(), &size, nullptr)) return {};
     }
     value.resize(size / sizeof(wchar_t));
     return value;
@@ -269,11 +263,10 @@ std::wstring header(HINTERNET request, DWORD query) {
 std::wstring resolve(const std::wstring& base, const std::wstring& reference) {
     std::wstring combined(4096, L'\0');
     DWORD length = static_cast<DWORD>(combined.size());
-    if (!wininet().internetCombineUrl(base.c_str(), reference.c_str(), combined.data(), &length, ICU_NO_ENCODE)) {
+    if (!InternetCombineUrlW(base.c_str(), reference.c_str(), combined.data(), &length, ICU_NO_ENCODE)) {
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
         combined.assign(length + 1, L'\0');
-        if (!wininet().internetCombineUrl(base.c_str(), reference.c_str(), combined.data(), &length, ICU_NO_ENCODE))
-            return {};
+        if (!InternetCombineUrlW(base.c_str(), reference.c_str(), combined.data(), &length, ICU_NO_ENCODE)) return {};
     }
     combined.resize(length);
     return combined;
@@ -287,7 +280,7 @@ bool isRedirect(DWORD status) {
 long long contentLength(HINTERNET request) {
     wchar_t value[32] = L"";
     DWORD size = sizeof value;
-    if (!wininet().httpQueryInfo(request, HTTP_QUERY_CONTENT_LENGTH, value, &size, nullptr)) return -1;
+    if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, value, &size, nullptr)) return -1;
     return std::wcstoll(value, nullptr, 10);
 }
 
@@ -306,12 +299,11 @@ Stopped readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point 
     while (millisecondsLeft(deadline) > 0) {
         limitWaits(request, deadline, limits);
         DWORD available = 0;
-        if (!wininet().internetQueryDataAvailable(request, &available, 0, 0)) return {Stop::WaitFailed, GetLastError()};
+        if (!InternetQueryDataAvailable(request, &available, 0, 0)) return {Stop::WaitFailed, GetLastError()};
         if (available == 0) return bodyEnded(request, size);
         DWORD received = 0;
         const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
-        if (!wininet().internetReadFile(request, buffer.data(), wanted, &received))
-            return {Stop::ReadFailed, GetLastError()};
+        if (!InternetReadFile(request, buffer.data(), wanted, &received)) return {Stop::ReadFailed, GetLastError()};
         if (received == 0) return bodyEnded(request, size);
         if (received > limits.maxBodyBytes - size) {
             fetch.drop();
@@ -346,8 +338,7 @@ ProbeAnswer describe(HINTERNET request, const std::wstring& address) {
 // The request and its redirects; the body, or a probe's answer, into fetch.
 Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clock::time_point deadline,
             Fetch& fetch) {
-    if (loadWinInet() == nullptr) return {Stop::NotPrepared, ERROR_MOD_NOT_FOUND};
-    InternetHandle session(wininet().internetOpen(what.agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    InternetHandle session(InternetOpenW(what.agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     if (!session) return {Stop::NotPrepared, GetLastError()};
     setTimeout(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, static_cast<DWORD>(limits.connectTimeout.count()));
 
@@ -360,19 +351,18 @@ Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clo
             return {Stop::NotPrepared,
                     static_cast<DWORD>(otherScheme ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INTERNET_INVALID_URL)};
         }
-        InternetHandle connection(wininet().internetConnect(session.get(), target.host.c_str(), target.port, nullptr,
-                                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+        InternetHandle connection(InternetConnectW(session.get(), target.host.c_str(), target.port, nullptr, nullptr,
+                                                   INTERNET_SERVICE_HTTP, 0, 0));
         if (!connection) return {Stop::NotPrepared, GetLastError()};
         const wchar_t* acceptTypes[] = {L"*/*", nullptr};
         const DWORD flags = REQUEST_FLAGS | (target.secure ? INTERNET_FLAG_SECURE : 0);
-        const HINTERNET request = fetch.startHop(InternetHandle(wininet().httpOpenRequest(
+        const HINTERNET request = fetch.startHop(InternetHandle(HttpOpenRequestW(
             connection.get(), what.verb, target.object.c_str(), what.version, nullptr, acceptTypes, flags, 0)));
         const Fetch::HopEnd hopEnd{fetch};
         if (!request) return {Stop::NoRequest};
         limitWaits(request, deadline, limits);
         const DWORD headersLength = static_cast<DWORD>(what.headers.size());
-        const wchar_t* headers = headersLength ? what.headers.c_str() : nullptr;
-        if (!wininet().httpSendRequest(request, headers, headersLength, nullptr, 0))
+        if (!HttpSendRequestW(request, headersLength ? what.headers.c_str() : nullptr, headersLength, nullptr, 0))
             return {Stop::SendFailed, GetLastError()};
 
         const DWORD status = statusCode(request);
@@ -426,9 +416,7 @@ ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view
     return answer;
 }
 
-void prepareHttp() {
-    // Without a thread the first httpGet loads the library itself.
-    startDetachedThread([] { loadWinInet(); });
-}
+// WinINet is a system library, loaded with the program: nothing to prepare.
+void prepareHttp() {}
 
 }  // namespace platform
