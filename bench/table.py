@@ -70,7 +70,8 @@ def build_floors(build_dir):
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", floor_dir, "-j", str(os.cpu_count() or 2)], check=True,
                    stdout=subprocess.DEVNULL)
-    return {name: os.path.join(floor_dir, name) for name in ("minimal-gtk-window", "print-help", "x11probe", "library-cost")}
+    return {name: os.path.join(floor_dir, name)
+            for name in ("minimal-gtk-window", "print-help", "x11probe", "library-cost")}
 
 
 def build_win32_floor(win32_dir):

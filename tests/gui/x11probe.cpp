@@ -10,6 +10,8 @@
 //                                 seconds are CLOCK_MONOTONIC (Python's time.monotonic()).
 //   x11probe close <xid> [count]  sends count WM_DELETE_WINDOW client messages (default 1)
 //   x11probe describe <xid>       one JSON object: place, size, _NET_WM_NAME, size hints, icon sizes, opacity
+//   x11probe icon <xid>           _NET_WM_ICON as it is set: width, height, then one ARGB value per pixel,
+//                                 for each image; decimal, one line
 //   x11probe shot <xid> <file>    the window's pixels as a binary PPM
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -187,6 +189,17 @@ std::string hex(const std::string& bytes) {
     return text;
 }
 
+int icon(Display* d, Window w) {
+    const auto values = cardinals(d, w, atom(d, "_NET_WM_ICON"));
+    std::string line;
+    for (const unsigned long value : values.value_or(std::vector<unsigned long>{})) {
+        if (!line.empty()) line += ' ';
+        line += std::to_string(value);
+    }
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
+
 int describe(Display* d, Window w) {
     const Place p = placeOf(d, w);
     XWindowAttributes attributes{};
@@ -255,7 +268,8 @@ int main(int argc, char** argv) {
     if (command == "watch") return watch(d);
     if (command == "close" && argc >= 3) return closeRequests(d, window(), argc > 3 ? std::atoi(argv[3]) : 1);
     if (command == "describe" && argc == 3) return describe(d, window());
+    if (command == "icon" && argc == 3) return icon(d, window());
     if (command == "shot" && argc == 4) return shot(d, window(), argv[3]);
-    std::fprintf(stderr, "usage: x11probe watch | close XID [COUNT] | describe XID | shot XID FILE\n");
+    std::fprintf(stderr, "usage: x11probe watch | close XID [COUNT] | describe XID | icon XID | shot XID FILE\n");
     return 2;
 }

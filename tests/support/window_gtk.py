@@ -181,13 +181,9 @@ class Updater(harness.Started):
         return json.loads(out)
 
     def icons(self, xid):
-        """The window's _NET_WM_ICON: {(width, height): [one ARGB cardinal per pixel, rows top down]}."""
-        out = subprocess.run(["xprop", "-id", hex(xid), "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+\n",
-                              "_NET_WM_ICON"], env=self.x.env(), check=True, capture_output=True, text=True).stdout
-        name, _, listed = out.partition("=")
-        if name.strip() != "_NET_WM_ICON" or not listed.strip():
-            return {}
-        values = [int(value) for value in listed.split(",")]
+        """The window's _NET_WM_ICON: {(width, height): [one ARGB value per pixel, rows top down]}."""
+        values = [int(value) for value in subprocess.run(
+            [self.facts.x11probe, "icon", hex(xid)], env=self.x.env(), check=True, capture_output=True).stdout.split()]
         icons = {}
         while len(values) >= 2:
             width, height = values[0], values[1]
