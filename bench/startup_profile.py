@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Where the start-up of a window goes: the breakdown behind the benchmark table.
 
-    bench/startup_profile.py [--build-dir DIR] {instructions,memory,libraries} [PROGRAM]
+    bench/startup_profile.py [--build-dir DIR] [--runs N] {instructions,memory,beyond-floor,libraries,stages} [PROGRAM]
 
 PROGRAM is `updater` (the build's tessmoor-updater, the default), `floor` (the
 minimal GTK window) or a path. Each report runs the program twice in an X
@@ -19,6 +19,11 @@ asks for the GL visuals once and keeps the answer on the root window).
                 both of Debian's flavours, against the 1.30x allowance
   libraries     the shared objects the dynamic loader loaded (LD_DEBUG=files)
                 and its statistics (LD_DEBUG=statistics)
+  stages        where the wall time to the mapped window goes, stage by stage
+                (bench/startup/stage_times.cpp, preloaded), for PROGRAM, for
+                PROGRAM with libcurl refused (so without the request: the
+                window the definition fixes, and nothing more), and for the
+                floor; medians of --runs alternating runs (default 20)
 
 Compare two programs by running the report for each, e.g. `memory updater`
 then `memory floor`.
@@ -27,6 +32,7 @@ then `memory floor`.
 import argparse
 import collections
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -165,16 +171,87 @@ def libraries(build_dir, program, floors):
             print("  " + line.split(":", 1)[1].strip())
 
 
+# The stages stage_times.cpp records, as intervals between two of its moments
+# (ms from exec; "mapped" is when the X server mapped the window).
+STAGES = [("exec -> gtk_init", "exec", "gtk_init>"),
+          ("gtk_init", "gtk_init>", "gtk_init<"),
+          ("gtk_init -> first gtk_window_new", "gtk_init<", "window>"),
+          ("first gtk_window_new -> gtk_main", "window>", "main>"),
+          ("gtk_main -> mapped", "main>", "mapped"),
+          ("exec -> mapped", "exec", "mapped"),
+          ("libcurl's dlopen, its thread", "load> libcurl.so.4", "load< libcurl.so.4"),
+          ("  exec -> its start", "exec", "load> libcurl.so.4")]
+
+
+def stage_moments(x, watch, probe, command, env_extra):
+    """{moment: ms from exec} of one run to the mapped window, preloaded with stage-times.so."""
+    with tempfile.TemporaryDirectory(prefix="startup-stages-") as tmp:
+        times = os.path.join(tmp, "stages")
+        env = x.env(NO_AT_BRIDGE="1", GDK_BACKEND="x11", TESSMOOR_STAGE_TIMES=times, **env_extra)
+        started = time.monotonic()
+        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        maps = lambda: [e for e in watch.events("map") if e[0] >= started]  # noqa: E731
+        if not harness.wait_until(lambda: maps() or process.poll() is not None, 30, interval=0.002) or not maps():
+            process.kill()
+            raise RuntimeError(f"{command[0]}: no window")
+        moments = {"exec": 0.0, "mapped": (maps()[0][0] - started) * 1000}
+        subprocess.run([probe, "close", hex(maps()[0][2])], env=x.env(), check=True)
+        if process.wait(30) != 0:
+            raise RuntimeError(f"{command[0]}: exit code {process.returncode}")
+        with open(times) as f:
+            for line in f:
+                at, moment = line.rstrip("\n").split(" ", 1)
+                moments.setdefault(moment, float(at) - started * 1000)  # the first of each
+    return moments
+
+
+def stages(build_dir, program, floors, runs):
+    """The medians of each stage for the program, the program without libcurl, and the floor."""
+    preload = {"LD_PRELOAD": floors["stage-times.so"]}
+    subjects = [("program", [program], preload),
+                ("libcurl refused", [program], dict(preload, TESSMOOR_STAGE_REFUSE="libcurl.so.4")),
+                ("floor", [floors["minimal-gtk-window"]], preload)]
+    facts = buildfacts.load(build_dir)
+    samples = {name: [] for name, _, _ in subjects}
+    with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port, path=facts.sample_page_path):
+        watch = window_gtk.Watch(floors["x11probe"], x.env())
+        try:
+            for i in range(table.WARM_UP_PAIRS + runs):
+                # Which one goes first rotates, as in the table.
+                for name, command, env in subjects[i % 3:] + subjects[:i % 3]:
+                    moments = stage_moments(x, watch, floors["x11probe"], command, env)
+                    if i >= table.WARM_UP_PAIRS:
+                        samples[name].append(moments)
+        finally:
+            watch.stop()
+    print(f"where the wall time to the mapped window goes, ms: medians of {runs} alternating runs "
+          f"(load average {table.load_average()})")
+    print(f"  program: {program}")
+    header = ("stage", "program", "libcurl refused", "floor")
+    lines = []
+    for label, begin, end in STAGES:
+        cells = [label]
+        for name, _, _ in subjects:
+            spans = [m[end] - m[begin] for m in samples[name] if begin in m and end in m]
+            cells.append(f"{statistics.median(spans):.1f}" if spans else "-")
+        lines.append(cells)
+    table.print_columns(header, lines)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir",
                         default=os.environ.get("TESSMOOR_BENCH_DIR", os.path.join(ROOT, "build", "bench")))
-    parser.add_argument("report", choices=["instructions", "memory", "beyond-floor", "libraries"])
+    parser.add_argument("--runs", type=int, default=20, help="runs of each program for `stages` (default 20)")
+    parser.add_argument("report", choices=["instructions", "memory", "beyond-floor", "libraries", "stages"])
     parser.add_argument("program", nargs="?", default="updater")
     args = parser.parse_args()
     floors = table.build_floors(args.build_dir)
     program = {"updater": os.path.join(args.build_dir, "bin", "tessmoor-updater"),
                "floor": floors["minimal-gtk-window"]}.get(args.program, os.path.abspath(args.program))
+    if args.report == "stages":
+        stages(args.build_dir, program, floors, args.runs)
+        return 0
     {"instructions": instructions, "memory": memory, "beyond-floor": beyond_floor, "libraries": libraries}[args.report](
         args.build_dir, program, floors)
     return 0

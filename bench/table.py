@@ -71,7 +71,7 @@ def build_floors(build_dir):
     subprocess.run(["cmake", "--build", floor_dir, "-j", str(os.cpu_count() or 2)], check=True,
                    stdout=subprocess.DEVNULL)
     return {name: os.path.join(floor_dir, name)
-            for name in ("minimal-gtk-window", "print-help", "x11probe", "library-cost")}
+            for name in ("minimal-gtk-window", "print-help", "x11probe", "library-cost", "stage-times.so")}
 
 
 def build_win32_floor(win32_dir):
@@ -254,6 +254,11 @@ def print_table(rows, runs, loads):
         cpu = f"{row.cpu[0]:.1f} / {row.cpu[1]:.1f} ms" if row.cpu else ""
         lines.append((row.measure, f"{row.ours:.1f} {row.unit}", f"{row.floor:.1f} {row.unit}, {row.floor_name}",
                       f"{row.ratio:.2f}x", aim, {True: "met", False: "missed", None: ""}[met], cpu))
+    print_columns(header, lines)
+
+
+def print_columns(header, lines):
+    """Rows of cells, indented, each column as wide as its widest cell."""
     widths = [max(len(line[i]) for line in [header] + lines) for i in range(len(header))]
     for line in [header] + lines:
         print("  " + "  ".join(cell.ljust(width) for cell, width in zip(line, widths)).rstrip())
@@ -261,7 +266,8 @@ def print_table(rows, runs, loads):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=os.environ.get("TESSMOOR_BENCH_DIR", os.path.join(ROOT, "build", "bench")))
+    parser.add_argument("--build-dir",
+                        default=os.environ.get("TESSMOOR_BENCH_DIR", os.path.join(ROOT, "build", "bench")))
     parser.add_argument("--win32-build-dir", default=os.environ.get("TESSMOOR_BENCH_WIN32_DIR",
                                                                     os.path.join(ROOT, "build", "bench-win32")))
     parser.add_argument("--runs", type=int, default=15, help="measured runs of each program (default 15)")
