@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Where the start-up of a window goes: the breakdown behind the benchmark table.
 
-    bench/startup_profile.py [--build-dir DIR] [--runs N] {instructions,memory,beyond-floor,libraries,stages} [PROGRAM]
+    bench/startup_profile.py [--build-dir DIR] [--win32-build-dir DIR] [--runs N]
+                             {instructions,memory,beyond-floor,libraries,stages,wine} [PROGRAM]
 
 PROGRAM is `updater` (the build's tessmoor-updater, the default), `floor` (the
-minimal GTK window) or a path. Each report runs the program twice in an X
-server of its own with the build's release server, like the table does, and
-looks at the second run: the first one on a new X server also loads Mesa (GTK
-asks for the GL visuals once and keeps the answer on the root window).
+minimal GTK window) or a path. Each report runs in an X server of its own
+with the build's release server, like the table does. The first four run the
+program twice and look at the second run: the first one on a new X server
+also loads Mesa (GTK asks for the GL visuals once and keeps the answer on the
+root window); the last two take warm-up runs, as the table does.
 
   instructions  callgrind to the mapped window (dumped when it maps): the
                 instruction count, which the machine's load does not change,
@@ -21,9 +23,16 @@ asks for the GL visuals once and keeps the answer on the root window).
                 and its statistics (LD_DEBUG=statistics)
   stages        where the wall time to the mapped window goes, stage by stage
                 (bench/startup/stage_times.cpp, preloaded), for PROGRAM, for
-                PROGRAM with libcurl refused (so without the request: the
-                window the definition fixes, and nothing more), and for the
-                floor; medians of --runs alternating runs (default 20)
+                PROGRAM with libcurl refused (no HTTP library and so no
+                request: the window alone), and for the floor; medians of
+                --runs alternating runs (default 20)
+  wine          exec -> mapped under 32-bit Wine, as the table's Windows row
+                runs it, for the minimal Win32 window, for the updater's window
+                as its definition fixes it (bench/startup/win32/
+                definition_window.cpp) with, step by step, what the updater
+                adds before it shows, and for the i686 updater itself
+                (--win32-build-dir, built by scripts/bench); medians of --runs
+                alternating runs
 
 Compare two programs by running the report for each, e.g. `memory updater`
 then `memory floor`.
@@ -238,12 +247,55 @@ def stages(build_dir, program, floors, runs):
     table.print_columns(header, lines)
 
 
+def wine(win32_dir, floors, runs):
+    """exec -> mapped under Wine: the minimal window, the definition's window in its steps, and the updater."""
+    facts = buildfacts.load(win32_dir)
+    if not facts.port:
+        sys.exit(f"startup_profile.py: {win32_dir} reads its release page from {facts.page_url}, not from loopback")
+    windows = table.build_win32_floor(win32_dir)
+    # In order: each one adds to the one before.
+    subjects = [("minimal window", windows["minimal-win32-window"], False),
+                ("definition's window", windows["definition-win32-window-bare"], False),
+                ("  + manifest (Common Controls 6), icon", windows["definition-win32-window-styled"], False),
+                ("  + COM, WinINet, shell, winmm", windows["definition-win32-window-loaded"], False),
+                ("updater (+ request, fade, annotations)", os.path.join(win32_dir, "bin", "tessmoor-updater.exe"),
+                 True)]
+    samples = {name: [] for name, _, _ in subjects}
+    with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port, path=facts.sample_page_path) \
+            as server:
+        watch = window_gtk.Watch(floors["x11probe"], x.env())
+        try:
+            with table.WineWindows(x, watch, floors["x11probe"], server, os.path.join(win32_dir, "wine", "template"),
+                                   os.path.join(win32_dir, "wine", "prefixes", "profile")) as session:
+                for i in range(table.WARM_UP_PAIRS + runs):
+                    # Which one goes first rotates, as in the table.
+                    shift = i % len(subjects)
+                    for name, exe, reads_page in subjects[shift:] + subjects[:shift]:
+                        sample = session.run(exe, reads_page)
+                        if i >= table.WARM_UP_PAIRS:
+                            samples[name].append(sample.wall * 1000)
+        finally:
+            watch.stop()
+    print(f"exec -> mapped under 32-bit Wine, ms: medians of {runs} alternating runs "
+          f"(load average {table.load_average()}); ratios: medians of the per-round ratios")
+    ratio = lambda ours, theirs: statistics.median(a / b for a, b in zip(samples[ours], samples[theirs]))  # noqa: E731
+    floor = subjects[0][0]
+    lines = []
+    for i, (name, exe, _) in enumerate(subjects):
+        lines.append([name, f"{statistics.median(samples[name]):.1f}", f"{ratio(name, floor):.2f}x",
+                      f"{ratio(name, subjects[i - 1][0]):.2f}x" if i else "", os.path.basename(exe)])
+    table.print_columns(("window", "ms", "x minimal", "x the one before", "program"), lines)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir",
                         default=os.environ.get("TESSMOOR_BENCH_DIR", os.path.join(ROOT, "build", "bench")))
-    parser.add_argument("--runs", type=int, default=20, help="runs of each program for `stages` (default 20)")
-    parser.add_argument("report", choices=["instructions", "memory", "beyond-floor", "libraries", "stages"])
+    parser.add_argument("--win32-build-dir", default=os.environ.get("TESSMOOR_BENCH_WIN32_DIR",
+                                                                    os.path.join(ROOT, "build", "bench-win32")))
+    parser.add_argument("--runs", type=int, default=20,
+                        help="runs of each program for `stages` and `wine` (default 20)")
+    parser.add_argument("report", choices=["instructions", "memory", "beyond-floor", "libraries", "stages", "wine"])
     parser.add_argument("program", nargs="?", default="updater")
     args = parser.parse_args()
     floors = table.build_floors(args.build_dir)
@@ -251,6 +303,9 @@ def main():
                "floor": floors["minimal-gtk-window"]}.get(args.program, os.path.abspath(args.program))
     if args.report == "stages":
         stages(args.build_dir, program, floors, args.runs)
+        return 0
+    if args.report == "wine":
+        wine(args.win32_build_dir, floors, args.runs)
         return 0
     {"instructions": instructions, "memory": memory, "beyond-floor": beyond_floor, "libraries": libraries}[args.report](
         args.build_dir, program, floors)

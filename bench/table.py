@@ -82,7 +82,9 @@ def build_win32_floor(win32_dir):
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", floor_dir, "-j", str(os.cpu_count() or 2)], check=True,
                    stdout=subprocess.DEVNULL)
-    return os.path.join(floor_dir, "minimal-win32-window.exe")
+    return {name: os.path.join(floor_dir, name + ".exe")
+            for name in ("minimal-win32-window", "definition-win32-window-bare", "definition-win32-window-styled",
+                         "definition-win32-window-loaded")}
 
 
 class Sample:
@@ -289,7 +291,7 @@ def main():
         sys.exit(f"table.py: {args.win32_build_dir} reads its release page from {win32_facts.page_url!r}, "
                  f"not {facts.page_url}")
     updater_exe = os.path.join(args.win32_build_dir, "bin", "tessmoor-updater.exe")
-    win32_floor = build_win32_floor(args.win32_build_dir)
+    win32_floor = build_win32_floor(args.win32_build_dir)["minimal-win32-window"]
 
     check = [release_check, "--field", "latestVersion", page]
     version = subprocess.run(check, capture_output=True).stdout
