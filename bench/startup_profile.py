@@ -192,43 +192,37 @@ STAGES = [("exec -> gtk_init", "exec", "gtk_init>"),
           ("  exec -> its start", "exec", "load> libcurl.so.4")]
 
 
-def stage_moments(x, watch, probe, command, env_extra):
+def stage_moments(windows, command, reads_page, env_extra):
     """{moment: ms from exec} of one run to the mapped window, preloaded with stage-times.so."""
     with tempfile.TemporaryDirectory(prefix="startup-stages-") as tmp:
         times = os.path.join(tmp, "stages")
-        env = x.env(NO_AT_BRIDGE="1", GDK_BACKEND="x11", TESSMOOR_STAGE_TIMES=times, **env_extra)
-        started = time.monotonic()
-        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        maps = lambda: [e for e in watch.events("map") if e[0] >= started]  # noqa: E731
-        if not harness.wait_until(lambda: maps() or process.poll() is not None, 30, interval=0.002) or not maps():
-            process.kill()
-            raise RuntimeError(f"{command[0]}: no window")
-        moments = {"exec": 0.0, "mapped": (maps()[0][0] - started) * 1000}
-        subprocess.run([probe, "close", hex(maps()[0][2])], env=x.env(), check=True)
-        if process.wait(30) != 0:
-            raise RuntimeError(f"{command[0]}: exit code {process.returncode}")
+        sample = windows.run(command, reads_page, TESSMOOR_STAGE_TIMES=times, **env_extra)
+        moments = {"exec": 0.0, "mapped": sample.wall * 1000}
         with open(times) as f:
             for line in f:
                 at, moment = line.rstrip("\n").split(" ", 1)
-                moments.setdefault(moment, float(at) - started * 1000)  # the first of each
+                moments.setdefault(moment, float(at) - sample.started * 1000)  # the first of each
     return moments
 
 
 def stages(build_dir, program, floors, runs):
     """The medians of each stage for the program, the program without libcurl, and the floor."""
     preload = {"LD_PRELOAD": floors["stage-times.so"]}
-    subjects = [("program", [program], preload),
-                ("libcurl refused", [program], dict(preload, TESSMOOR_STAGE_REFUSE="libcurl.so.4")),
-                ("floor", [floors["minimal-gtk-window"]], preload)]
+    # (name, command, reads the page, environment)
+    subjects = [("program", [program], True, preload),
+                ("libcurl refused", [program], False, dict(preload, TESSMOOR_STAGE_REFUSE="libcurl.so.4")),
+                ("floor", [floors["minimal-gtk-window"]], False, preload)]
     facts = buildfacts.load(build_dir)
-    samples = {name: [] for name, _, _ in subjects}
-    with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port, path=facts.sample_page_path):
+    samples = {subject[0]: [] for subject in subjects}
+    with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port, path=facts.sample_page_path) \
+            as server:
         watch = window_gtk.Watch(floors["x11probe"], x.env())
         try:
+            windows = table.Windows(x, watch, floors["x11probe"], server)
             for i in range(table.WARM_UP_PAIRS + runs):
                 # Which one goes first rotates, as in the table.
-                for name, command, env in subjects[i % 3:] + subjects[:i % 3]:
-                    moments = stage_moments(x, watch, floors["x11probe"], command, env)
+                for name, command, reads_page, env in subjects[i % 3:] + subjects[:i % 3]:
+                    moments = stage_moments(windows, command, reads_page, env)
                     if i >= table.WARM_UP_PAIRS:
                         samples[name].append(moments)
         finally:
@@ -240,7 +234,7 @@ def stages(build_dir, program, floors, runs):
     lines = []
     for label, begin, end in STAGES:
         cells = [label]
-        for name, _, _ in subjects:
+        for name, *_ in subjects:
             spans = [m[end] - m[begin] for m in samples[name] if begin in m and end in m]
             cells.append(f"{statistics.median(spans):.1f}" if spans else "-")
         lines.append(cells)

@@ -88,8 +88,9 @@ def build_win32_floor(win32_dir):
 
 
 class Sample:
-    def __init__(self, wall, usage):
+    def __init__(self, wall, usage, started=None):
         self.wall = wall  # seconds
+        self.started = started  # time.monotonic() at the exec, where the run knows it
         self.cpu = usage.ru_utime + usage.ru_stime  # seconds
         self.peak = usage.ru_maxrss / 1024  # MiB
 
@@ -110,8 +111,8 @@ class Windows:
     def __init__(self, x, watch, probe, server):
         self.x, self.watch, self.probe, self.server = x, watch, probe, server
 
-    def run(self, command, reads_page):
-        env = self.x.env(NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+    def run(self, command, reads_page, **env_extra):
+        env = self.x.env(NO_AT_BRIDGE="1", GDK_BACKEND="x11", **env_extra)
         pages_before = len(self.server.requests())
         started = time.monotonic()
         process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -131,7 +132,7 @@ class Windows:
             raise RuntimeError(f"{command[0]}: exit code {os.waitstatus_to_exitcode(status)}")
         if reads_page and len(self.server.requests()) != pages_before + 1:
             raise RuntimeError(f"{command[0]} did not read the release page")
-        return Sample(mapped_at - started, usage)
+        return Sample(mapped_at - started, usage, started)
 
 
 class WineWindows:
