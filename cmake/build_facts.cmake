@@ -65,7 +65,13 @@ _tessmoor_fact(TESSMOOR_MAKE_PROGRAM "${CMAKE_MAKE_PROGRAM}")
 _tessmoor_fact(TESSMOOR_C_COMPILER "${CMAKE_C_COMPILER}")
 _tessmoor_fact(TESSMOOR_CXX_COMPILER "${CMAKE_CXX_COMPILER}")
 # Only reports about third-party libraries are suppressed; see the files.
-_tessmoor_fact(LSAN_OPTIONS "suppressions=${_suppressions}/lsan.supp:print_suppressions=0")
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a dynamic TLS block
+# that happens to start 16 bytes into a page for a pre-2.25 glibc header and
+# reads its bounds from the bytes before it; LeakSanitizer's tracer then
+# crashes at exit ("Tracer caught signal 11") and the program ends with 1,
+# reporting no leak. With the updater's dlopen'd TLS libraries, 3 of 10 runs of
+# the asan hostile.gtk test failed so; with this option, none of 10.
+_tessmoor_fact(LSAN_OPTIONS "suppressions=${_suppressions}/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0")
 _tessmoor_fact(TSAN_OPTIONS "suppressions=${_suppressions}/tsan.supp:print_suppressions=0")
 _tessmoor_fact(PYTHONPATH "${PROJECT_SOURCE_DIR}/tests/support")
 _tessmoor_fact(PYTHONDONTWRITEBYTECODE 1)
