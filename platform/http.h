@@ -39,6 +39,12 @@ struct HttpOutcome {
     std::string detail;  // the backend's own words, for Failed (and any error)
 };
 
+// The answer's headers arrived: it stands, whatever then happened to its body.
+inline bool headersArrived(const HttpOutcome& outcome) {
+    return outcome.status != 0 && (outcome.end == HttpEnd::Answered || outcome.end == HttpEnd::CutShort ||
+                                   outcome.end == HttpEnd::OverCap);
+}
+
 // GET over HTTP/1.0 with "Accept: */*", HTTP_USER_AGENT, no proxy, no cache,
 // redirects followed (http and https only). Returns the response body whatever
 // the status code; no bytes when the request fails before a body arrives.

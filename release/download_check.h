@@ -23,43 +23,72 @@ enum class DownloadProblem {
     OtherScheme,  // a redirect to a scheme other than http or https
     TooManyRedirects,
     EmptyFile,    // a size of 0
-    NotAFile,     // an HTML or text answer where a file is expected (a "not found" page under 200)
+    NotAFile,     // an HTML or text answer where a file is certain (a "not found" page under 200)
+};
+
+// What a download address is to users: the file itself, or a fallback that
+// may be a landing page (a mirror's or a file host's page with its own
+// download button), which a browser shows and users use.
+enum class DownloadRole {
+    File,      // download 1: it carries the version, so it names the file itself
+    Fallback,  // download 2, where the window's hint sends users when download 1 fails
 };
 
 struct DownloadCheck {
-    Text address;               // as the page gives it (GB18030); empty: nothing to check
+    DownloadRole role = DownloadRole::File;
+    Text address;                       // as the page gives it (GB18030); empty: nothing to check
     platform::AddressCheck shellCheck;  // when refused, the address is not requested at all
     bool requested = false;
-    platform::ProbeMethod method = platform::ProbeMethod::Head;  // the request the answer below is of
-    platform::ProbeAnswer answer;
-    std::optional<std::uint64_t> size;  // Content-Length, or the total of Content-Range
+    platform::ProbeAnswer head;  // the HEAD's answer
+    // A browser downloads with GET, so a HEAD that does not settle the
+    // question is followed by a GET of the first byte, whose answer decides.
+    std::optional<platform::ProbeAnswer> firstByte;
+    std::optional<std::uint64_t> size;  // from the deciding answer, when it is not an error
     std::chrono::milliseconds elapsed{0};  // every request for this address
     std::vector<DownloadProblem> problems;
+    bool webPage = false;  // an HTML answer at a fallback: a note, not a problem
+
+    // The answer that decides: the GET's when there was one, else the HEAD's.
+    const platform::ProbeAnswer& answer() const { return firstByte ? *firstByte : head; }
+    platform::ProbeMethod method() const {
+        return firstByte ? platform::ProbeMethod::FirstByte : platform::ProbeMethod::Head;
+    }
 };
 
+// The two addresses and what the updater would do with each, before any
+// server is asked; askDownloadServers then asks.
 struct DownloadChecks {
     DownloadCheck download1;
     DownloadCheck download2;
     // Download 2 does not contain latestVersion's text: the mirror may serve an
     // older file. Not a problem: a note.
     bool download2LacksVersion = false;
+    bool asked = false;               // askDownloadServers ran
+    platform::HttpLimits limits;      // what the requests were given
 };
 
 // The user agent the checks send, so that a download server's logs never count them as users.
 inline constexpr std::string_view CHECK_USER_AGENT_NAME = "release-check";
 
-// Asks the server of each non-empty download address that the updater would
-// open: HEAD, then, where the server refuses HEAD (405, 501) or answers it
-// without a size, a GET of the first byte.
-DownloadChecks checkDownloads(const ReleaseInfo& info, std::string_view userAgent,
-                              const platform::HttpLimits& limits = {});
+// Each address with the shell's verdict on it; nothing is requested.
+DownloadChecks downloadAddresses(const ReleaseInfo& info);
 
-// The file's size from an answer's headers: the total of a Content-Range
-// ("bytes 0-0/TOTAL"), else the Content-Length of an answer that is not partial.
+// Asks the server of each non-empty address that the updater would open:
+// HEAD, then, where HEAD does not settle it (status 400 or above, or no size),
+// a GET of the first byte, whose answer decides.
+void askDownloadServers(DownloadChecks& checks, std::string_view userAgent, const platform::HttpLimits& limits = {});
+
+// The file's size from an answer that is not an error: the total of a
+// Content-Range ("bytes 0-0/TOTAL"), else the Content-Length of an answer
+// that is not partial.
 std::optional<std::uint64_t> downloadSize(const platform::ProbeAnswer& answer);
 
-// What of the answer would leave a user without the file.
+// An HTML page, rather than a file.
+bool isWebPage(std::string_view contentType);
+
+// What of the answer would leave a user without the file, for an address in that role.
 std::vector<DownloadProblem> downloadProblems(const platform::ProbeAnswer& answer,
-                                              const std::optional<std::uint64_t>& size);
+                                              const std::optional<std::uint64_t>& size,
+                                              DownloadRole role = DownloadRole::File);
 
 }  // namespace release

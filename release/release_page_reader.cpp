@@ -93,4 +93,8 @@ void extractReleaseInfo(std::string_view body, ReleaseInfo& info, ExtractionTrac
 
 void readReleasePage(ReleaseInfo& info) { extractReleaseInfo(platform::httpGet(RELEASE_PAGE_URL), info); }
 
+bool complete(const ReleaseInfo& info) {
+    return !info.download1Url.empty() && !info.latestVersion.empty() && !info.download2Url.empty();
+}
+
 }  // namespace release

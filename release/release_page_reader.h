@@ -97,6 +97,10 @@ struct ExtractionTrace {
 // value was found and why an empty one is empty.
 void extractReleaseInfo(std::string_view body, ReleaseInfo& info, ExtractionTrace* trace = nullptr);
 
+// download1Url, latestVersion and download2Url are all there: what the
+// updater needs from a page.
+bool complete(const ReleaseInfo& info);
+
 // Fetches RELEASE_PAGE_URL and fills info from whatever body arrives.
 void readReleasePage(ReleaseInfo& info);
 

@@ -129,7 +129,7 @@ void printHelp() {
 }
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "release-check: %s (see release-check --help)\n", message.c_str());
+    std::fprintf(stderr, "release-check: %s (see release-check --help)\n", report::terminalText(message).c_str());
     return EXIT_USAGE;
 }
 
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
             break;
         case SourceKind::File:
             if (!readFile(source.name, body)) {
-                std::fprintf(stderr, "release-check: cannot read '%s'\n", source.name.c_str());
+                std::fprintf(stderr, "release-check: cannot read '%s'\n", report::terminalText(source.name).c_str());
                 return EXIT_USAGE;
             }
             break;
@@ -250,17 +250,15 @@ int main(int argc, char** argv) {
         const Text& bytes = info.*(field->member);
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         std::fflush(stdout);
-        return report::complete(info) ? EXIT_COMPLETE : EXIT_INCOMPLETE;
+        return release::complete(info) ? EXIT_COMPLETE : EXIT_INCOMPLETE;
     }
 
-    std::optional<release::DownloadChecks> checks;
-    if (checkDownloads) checks = release::checkDownloads(info, "release-check/" TESSMOOR_VERSION);
-    const report::Report report =
-        report::makeReport(source, body.size(), std::move(fetch), info, trace, std::move(checks));
-    if (json)
-        report::printJson(report);
-    else
-        report::printText(report);
+    release::DownloadChecks checks = release::downloadAddresses(info);
+    if (checkDownloads)
+        release::askDownloadServers(checks, std::string(release::CHECK_USER_AGENT_NAME) + "/" TESSMOOR_VERSION);
+    const report::Report report = report::makeReport(source, body.size(), std::move(fetch), info, trace, checks);
+    const std::string printed = json ? report::renderJson(report) : report::renderText(report);
+    std::fwrite(printed.data(), 1, printed.size(), stdout);
     std::fflush(stdout);
     return report.complete() && report.downloadsFine() ? EXIT_COMPLETE : EXIT_INCOMPLETE;
 }

@@ -1,5 +1,6 @@
-// The report for programs: one JSON object, UTF-8, its members documented in
-// release-check(1). The same findings as the text report, with stable codes.
+// The report for programs: one JSON object, UTF-8 whatever arrived, its
+// members documented in release-check(1). The same findings as the text
+// report, with stable codes.
 #include <cstdio>
 #include <string>
 
@@ -9,17 +10,22 @@
 namespace report {
 namespace {
 
-// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
-std::string jsonString(std::string_view utf8) {
+// A JSON string of any bytes: valid UTF-8 as it is (utf8Text), quotes,
+// backslashes and control characters (C0, DEL, C1) escaped.
+std::string jsonString(std::string_view bytes) {
+    const std::string utf8 = utf8Text(bytes);
     std::string out = "\"";
-    for (const char c : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto byte = static_cast<unsigned char>(c);
+        const bool c1 = byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
+        } else if (byte < 0x20 || byte == 0x7F || c1) {
+            const unsigned code = c1 ? static_cast<unsigned char>(utf8[++i]) : byte;
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", code);
             out += escaped;
         } else {
             out += c;
@@ -40,37 +46,9 @@ std::string jsonSaid(const Said& said) {
 
 std::string jsonOptional(const std::string& text) { return text.empty() ? "null" : jsonString(text); }
 
-const char* endCode(platform::HttpEnd end) {
-    using platform::HttpEnd;
-    switch (end) {
-        case HttpEnd::Answered: return "answered";
-        case HttpEnd::CutShort: return "cut-short";
-        case HttpEnd::Unreachable: return "unreachable";
-        case HttpEnd::HostNotFound: return "host-not-found";
-        case HttpEnd::ConnectTimedOut: return "connect-timed-out";
-        case HttpEnd::TimedOut: return "timed-out";
-        case HttpEnd::OverCap: return "over-cap";
-        case HttpEnd::TooManyRedirects: return "too-many-redirects";
-        case HttpEnd::RedirectSchemeRefused: return "redirect-scheme-refused";
-        case HttpEnd::CertificateNotTrusted: return "certificate-not-trusted";
-        case HttpEnd::Failed: break;
-    }
-    return "failed";
-}
-
-std::string jsonEnded(const platform::HttpOutcome& outcome, const std::string& words) {
-    return "{\"code\": " + jsonString(endCode(outcome.end)) + ", \"status\": " + std::to_string(outcome.status) +
-           ", \"words\": " + jsonString(words) + "}";
-}
-
-const char* sourceKind(SourceKind kind) {
-    switch (kind) {
-        case SourceKind::BuiltIn: return "built-in";
-        case SourceKind::Url: return "address";
-        case SourceKind::StandardInput: return "standard-input";
-        case SourceKind::File: break;
-    }
-    return "file";
+std::string jsonEnded(const platform::HttpOutcome& outcome, const Said& said) {
+    return "{\"code\": " + jsonString(said.code) + ", \"status\": " + std::to_string(outcome.status) +
+           ", \"words\": " + jsonString(said.words) + "}";
 }
 
 std::string jsonDownload(const DownloadReport& download) {
@@ -78,10 +56,11 @@ std::string jsonDownload(const DownloadReport& download) {
     std::string out = "{\"field\": " + jsonString(download.field) + ", \"requested\": " +
                       (check.requested ? "true" : "false");
     if (check.requested) {
-        const platform::ProbeAnswer& answer = check.answer;
-        out += ", \"method\": " + jsonString(check.method == platform::ProbeMethod::Head ? "HEAD" : "GET");
+        const platform::ProbeAnswer& answer = check.answer();
+        out += ", \"method\": " + jsonString(methodCode(check.method()));
         out += ", \"finalAddress\": " + jsonString(answer.finalAddress);
         out += ", \"ended\": " + jsonEnded(answer.outcome, download.ended);
+        out += ", \"headEnded\": " + (download.headEnded ? jsonEnded(check.head.outcome, *download.headEnded) : "null");
         out += ", \"size\": " + (check.size ? std::to_string(*check.size) : std::string("null"));
         out += ", \"contentType\": " + jsonOptional(answer.contentType);
         out += ", \"lastModified\": " + jsonOptional(answer.lastModified);
@@ -95,15 +74,15 @@ std::string jsonDownload(const DownloadReport& download) {
 
 }  // namespace
 
-void printJson(const Report& report) {
+std::string renderJson(const Report& report) {
     std::string out = "{\n  \"schema\": 1,\n";
-    out += "  \"source\": {\"kind\": " + std::string("\"") + sourceKind(report.source.kind) +
-           "\", \"name\": " + jsonString(report.source.name) + ", \"bytes\": " + std::to_string(report.bodyBytes) +
-           ", \"fetch\": " + (report.fetch ? jsonEnded(report.fetch->outcome, report.fetchEnded) : "null") + "},\n";
+    out += "  \"source\": {\"kind\": " + jsonString(sourceCode(report.source.kind)) +
+           ", \"name\": " + jsonString(report.source.name) + ", \"bytes\": " + std::to_string(report.bodyBytes) +
+           ", \"fetch\": " + (report.fetch ? jsonEnded(report.fetch->outcome, *report.fetchEnded) : "null") + "},\n";
     out += "  \"fields\": {";
     for (std::size_t i = 0; i < report.fields.size(); ++i) {
         const FieldReport& field = report.fields[i];
-        out += std::string(i ? ",\n" : "\n") + "    " + jsonString(field.name) + ": {\"text\": " +
+        out += std::string(i ? ",\n" : "\n") + "    " + jsonString(field.field->name) + ": {\"text\": " +
                jsonText(*field.value) + ", \"gb18030Bytes\": " + std::to_string(field.value->size()) +
                ", \"whyEmpty\": " + (field.whyEmpty ? jsonSaid(*field.whyEmpty) : "null") + "}";
     }
@@ -130,7 +109,7 @@ void printJson(const Report& report) {
     out += "],\n";
     out += std::string("  \"complete\": ") + (report.complete() ? "true" : "false") + ",\n";
     out += std::string("  \"downloadsFine\": ") + (report.downloadsFine() ? "true" : "false") + "\n}\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    return out;
 }
 
 }  // namespace report

@@ -1,5 +1,5 @@
-// The report for a person: UTF-8, one line a finding.
-#include <cstdio>
+// The report for a person: UTF-8, one line a finding. Every value and every
+// finding's words go through terminalText: they may hold what a server sent.
 #include <string>
 
 #include "tools/report.h"
@@ -7,59 +7,75 @@
 namespace report {
 namespace {
 
-const char* methodName(platform::ProbeMethod method) {
-    return method == platform::ProbeMethod::Head ? "HEAD" : "GET of the first byte";
-}
+class Lines {
+public:
+    // label, padded to its column, then text (escaped).
+    void line(std::string_view label, std::string_view text, std::size_t column = 0) {
+        out_ += label;
+        if (label.size() < column) out_.append(column - label.size(), ' ');
+        out_ += terminalText(text);
+        out_ += '\n';
+    }
+    std::string take() { return std::move(out_); }
 
-void printDownload(const DownloadReport& download) {
+private:
+    std::string out_;
+};
+
+constexpr std::size_t VALUE_COLUMN = 16;
+
+void printDownload(Lines& lines, const DownloadReport& download) {
     const release::DownloadCheck& check = download.check;
-    const std::string label(download.label);
+    const std::string label = "check " + std::string(download.label) + ":";
     if (!check.requested) {
-        std::printf("check %s:   not asked: the updater would not open it\n", label.c_str());
+        lines.line(label, download.ended.words, 20);
         return;
     }
-    const platform::ProbeAnswer& answer = check.answer;
-    std::printf("check %s:   %s, %s\n", label.c_str(), methodName(check.method), download.ended.c_str());
-    std::printf("  address:       %s\n", answer.finalAddress.c_str());
-    std::printf("  size:          %s\n", check.size ? (std::to_string(*check.size) + " bytes").c_str() : "(unknown)");
-    std::printf("  content type:  %s\n", answer.contentType.empty() ? "(none)" : answer.contentType.c_str());
-    std::printf("  last modified: %s\n", answer.lastModified.empty() ? "(not said)" : answer.lastModified.c_str());
-    std::printf("  time:          %lld ms\n", static_cast<long long>(check.elapsed.count()));
+    std::string ended;
+    if (download.headEnded)
+        ended = std::string(methodWords(platform::ProbeMethod::Head)) + ", " + download.headEnded->words + "; then ";
+    ended += std::string(methodWords(check.method())) + ", " + download.ended.words;
+    lines.line(label, ended, 20);
+    const platform::ProbeAnswer& answer = check.answer();
+    lines.line("  address:", answer.finalAddress, VALUE_COLUMN + 1);
+    lines.line("  size:", check.size ? std::to_string(*check.size) + " bytes" : "(unknown)", VALUE_COLUMN + 1);
+    lines.line("  content type:", answer.contentType.empty() ? "(none)" : answer.contentType, VALUE_COLUMN + 1);
+    lines.line("  last modified:", answer.lastModified.empty() ? "(not said)" : answer.lastModified,
+               VALUE_COLUMN + 1);
+    lines.line("  time:", std::to_string(check.elapsed.count()) + " ms", VALUE_COLUMN + 1);
     for (const Said& problem : download.problems)
-        std::printf("problem: %s: %s\n", label.c_str(), problem.words.c_str());
+        lines.line("problem: " + std::string(download.label) + ": ", problem.words);
 }
 
 }  // namespace
 
-void printText(const Report& report) {
-    std::printf("source:         %s (%s bytes)\n", report.source.name.c_str(),
-                std::to_string(report.bodyBytes).c_str());
-    if (report.fetch) std::printf("fetch:          %s\n", report.fetchEnded.c_str());
-    const FieldReport& pageText = report.field("pageText");
+std::string renderText(const Report& report) {
+    Lines lines;
+    lines.line("source:", report.source.name + " (" + std::to_string(report.bodyBytes) + " bytes)", VALUE_COLUMN);
+    if (report.fetchEnded) lines.line("fetch:", report.fetchEnded->words, VALUE_COLUMN);
+    const FieldReport& pageText = report.field(&ReleaseInfo::pageText);
     if (pageText.whyEmpty)
-        std::printf("page text:      (empty) %s\n", pageText.whyEmpty->words.c_str());
+        lines.line("page text:", "(empty) " + pageText.whyEmpty->words, VALUE_COLUMN);
     else
-        std::printf("page text:      %s bytes of GB18030\n", std::to_string(pageText.value->size()).c_str());
-    if (report.zeroByte)
-        std::printf("note:           the body holds a zero byte at byte offset %s, where the updater's page "
-                    "text ends\n",
-                    std::to_string(*report.zeroByte).c_str());
+        lines.line("page text:", std::to_string(pageText.value->size()) + " bytes of GB18030", VALUE_COLUMN);
 
     const struct {
         const char* label;
-        std::string_view field;
-    } values[] = {{"latest version", "latestVersion"}, {"download 1", "download1Url"}, {"download 2", "download2Url"}};
+        Text ReleaseInfo::*member;
+    } values[] = {{"latest version:", &ReleaseInfo::latestVersion},
+                  {"download 1:", &ReleaseInfo::download1Url},
+                  {"download 2:", &ReleaseInfo::download2Url}};
     for (const auto& value : values) {
-        const FieldReport& field = report.field(value.field);
-        const std::string labelled = std::string(value.label) + ":";
+        const FieldReport& field = report.field(value.member);
         if (field.whyEmpty)
-            std::printf("%-15s (empty) %s\n", labelled.c_str(), field.whyEmpty->words.c_str());
+            lines.line(value.label, "(empty) " + field.whyEmpty->words, VALUE_COLUMN);
         else
-            std::printf("%-15s %s\n", labelled.c_str(), shown(*field.value).c_str());
+            lines.line(value.label, shown(*field.value), VALUE_COLUMN);  // escaped already: terminalText keeps it
     }
-    for (const Warning& warning : report.warnings) std::printf("warning: %s\n", warning.said.words.c_str());
-    for (const DownloadReport& download : report.downloads) printDownload(download);
-    for (const Said& note : report.notes) std::printf("note: %s\n", note.words.c_str());
+    for (const Warning& warning : report.warnings) lines.line("warning: ", warning.said.words);
+    for (const DownloadReport& download : report.downloads) printDownload(lines, download);
+    for (const Said& note : report.notes) lines.line("note: ", note.words);
+    return lines.take();
 }
 
 }  // namespace report

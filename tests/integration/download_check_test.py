@@ -60,6 +60,10 @@ class DownloadCheckTest(unittest.TestCase):
     def write_page(self, name, link1, link2):
         return write_page(self.tmp.name, link1, link2, name=name + ".html")
 
+    def text(self, out):
+        """The text report as the program wrote it (Wine's console writes CR LF for LF)."""
+        return out.replace(b"\r\n", b"\n") if FACTS.wine_arch else out
+
     def check(self, page):
         code, out, err = self.runner.run("--check-downloads", "--json", page)
         self.assertEqual(err, b"")
@@ -72,19 +76,31 @@ class DownloadCheckTest(unittest.TestCase):
             version_part = "?from=" + FACTS.prefix + "7.14.zip?update=21"
             good2 = f"{base}/dl/file/KALMERDINE_7.14.zip"
             rows = [
-                # name, download 1, exit code, problems, method, status, size, content type
-                ("FileWithSize", f"{base}/dl/file/a.zip", 0, [], "HEAD", 200, 22, "application/zip"),
-                ("NotFound", f"{base}/dl/missing/a.zip", 1, ["error-status"], "HEAD", 404, None, None),
-                ("HeadRefusedRangeServed", f"{base}/dl/no-head/a.zip", 0, [], "GET", 206, 22, "application/zip"),
-                ("HeadWithoutSize", f"{base}/dl/no-size/a.zip", 0, [], "GET", 206, 22, "application/zip"),
-                ("HtmlUnder200", f"{base}/dl/html/a.zip", 1, ["not-a-file"], "HEAD", 200, None, None),
+                # name, download 1, exit code, problems, method, status, size, content type, the HEAD's status
+                # when a GET followed it
+                ("FileWithSize", f"{base}/dl/file/a.zip", 0, [], "HEAD", 200, 22, "application/zip", None),
+                # Error answers are confirmed by a GET; their Content-Length is no file's size.
+                ("NotFound", f"{base}/dl/missing/a.zip", 1, ["error-status"], "GET", 404, None, None, 404),
+                ("HeadRefusedRangeServed", f"{base}/dl/no-head/a.zip", 0, [], "GET", 206, 22, "application/zip",
+                 405),
+                # An object store's presigned address: signed for GET, so HEAD is forbidden.
+                ("PresignedHeadForbidden", f"{base}/dl/presigned/a.zip", 0, [], "GET", 206, 2048000,
+                 "application/zip", 403),
+                ("BrokenHeadHandler", f"{base}/dl/broken-head/a.zip", 0, [], "GET", 206, 22, "application/zip",
+                 404),
+                ("HeadWithoutSize", f"{base}/dl/no-size/a.zip", 0, [], "GET", 206, 22, "application/zip", 200),
+                # The GET ends after its first bytes, whatever the server would go on sending.
+                ("RangeIgnoredHugeBody", f"{base}/dl/no-range-big/a.zip", 0, [], "GET", 200, None,
+                 "application/zip", 200),
+                ("HtmlUnder200", f"{base}/dl/html/a.zip", 1, ["not-a-file"], "HEAD", 200, None, None, None),
                 ("RedirectToUntrustedHttps", f"{base}/dl/redirect/a.zip?to={https}x.zip", 1, ["no-answer"],
-                 "HEAD", None, None, None),
-                ("RedirectToFile", f"{base}/dl/redirect-file/a.zip", 1, ["other-scheme"], "HEAD", None, None, None),
-                ("ZeroByteFile", f"{base}/dl/empty/a.zip", 1, ["empty-file"], "HEAD", 200, 0, None),
-                ("NeverAnswers", f"{base}/dl/hang/a.zip", 1, ["timed-out"], "HEAD", None, None, None),
+                 "HEAD", None, None, None, None),
+                ("RedirectToFile", f"{base}/dl/redirect-file/a.zip", 1, ["other-scheme"], "HEAD", None, None, None,
+                 None),
+                ("ZeroByteFile", f"{base}/dl/empty/a.zip", 1, ["empty-file"], "HEAD", 200, 0, None, None),
+                ("NeverAnswers", f"{base}/dl/hang/a.zip", 1, ["timed-out"], "HEAD", None, None, None, None),
             ]
-            for name, address, exit_code, problems, method, status, size, content_type in rows:
+            for name, address, exit_code, problems, method, status, size, content_type, head_status in rows:
                 with self.subTest(name):
                     page = self.write_page(name, address + version_part, good2)
                     before = len(server.requests())
@@ -99,14 +115,63 @@ class DownloadCheckTest(unittest.TestCase):
                         self.assertEqual(first["ended"]["status"], status)
                     if size is not None:
                         self.assertEqual(first["size"], size)
+                    if (status or 0) >= 400:
+                        self.assertIsNone(first["size"])  # an error page's length is no file's size
                     if content_type is not None:
                         self.assertEqual(first["contentType"], content_type)
+                    if head_status is None:
+                        self.assertIsNone(first["headEnded"])
+                    else:
+                        self.assertEqual(first["headEnded"]["status"], head_status)
                     self.assertEqual(second["problems"], [])
                     self.assertEqual(report["notes"], [])
                     # Every request of the checks carries release-check's own user agent.
                     for request in server.requests()[before:]:
                         agent = dict(request["headers"]).get("User-Agent", "")
                         self.assertTrue(agent.startswith("release-check/"), agent)
+
+            with self.subTest("BothAnswersInTheTextReport"):
+                page = self.write_page("presigned-text", f"{base}/dl/presigned/a.zip" + version_part, good2)
+                code, out, _ = self.runner.run("--check-downloads", page)
+                self.assertEqual(code, 0, out)
+                self.assertIn("check download 1:   HEAD, answered with status 403; "
+                              "then GET of the first byte, answered with status 206\n", self.text(out).decode())
+                self.assertIn("  size:          2048000 bytes\n", self.text(out).decode())
+
+            with self.subTest("WebPageWhereAFileIsCertainOrAFallback"):
+                cases = [
+                    # name, download 1, download 2, exit code, problems of 1, problems of 2, notes
+                    ("LandingPageAtDownload2", f"{base}/dl/file/a.zip", f"{base}/dl/html/KALMERDINE_7.14.zip", 0,
+                     [], [], ["web-page"]),
+                    ("MissingAtDownload2", f"{base}/dl/file/a.zip", f"{base}/dl/missing/KALMERDINE_7.14.zip", 1,
+                     [], ["error-status"], []),
+                    ("PageAtDownload1", f"{base}/dl/html/a.zip", good2, 1, ["not-a-file"], [], []),
+                ]
+                for name, first_address, second_address, exit_code, problems1, problems2, notes in cases:
+                    page = self.write_page(name, first_address + version_part, second_address)
+                    code, report = self.check(page)
+                    self.assertEqual(code, exit_code, (name, report))
+                    first, second = report["downloads"]
+                    self.assertEqual([p["code"] for p in first["problems"]], problems1, name)
+                    self.assertEqual([p["code"] for p in second["problems"]], problems2, name)
+                    self.assertEqual([n["code"] for n in report["notes"]], notes, name)
+
+            with self.subTest("ServerTextIsShownEscaped"):
+                page = self.write_page("hostile", f"{base}/dl/hostile-headers/a.zip" + version_part, good2)
+                code, out, _ = self.runner.run("--check-downloads", page)
+                self.assertEqual(code, 0, out)
+                text = self.text(out)
+                # Nothing the server sent can drive the terminal: no control byte but the line feed.
+                self.assertEqual([b for b in text if b < 0x20 and b != 0x0A or b == 0x7F], [], text)
+                text.decode("utf-8")  # and all of it UTF-8
+                self.assertIn(b"  content type:  application/octet-stream\\x1B]0;owned\\x07\\x1B[2J\n", text)
+                code, report = self.check(page)
+                first = report["downloads"][0]
+                self.assertEqual(first["contentType"], "application/octet-stream\x1b]0;owned\x07\x1b[2J")
+                # libcurl hands the header over as sent: its Latin-1 byte is shown as the text report shows
+                # it. Wine's WinINet reads the header as Latin-1 itself.
+                self.assertIn(first["lastModified"], ("Tue, 01 D\\xE9c 2026 08:00:00 GMT",
+                                                      "Tue, 01 D\u00e9c 2026 08:00:00 GMT"))
 
             with self.subTest("RefusedAddressIsNotAsked"):
                 page = self.write_page("refused", f"{base}/dl/file/a b.zip" + version_part, good2)

@@ -34,9 +34,16 @@ Downloads at /dl/<kind>/<name>, for the download checks (HEAD answered with
 the headers alone; "Range: bytes=0-0" with 206 and the first byte):
 
   file            a 22-byte zip archive with its size, type and last change
-  missing         404 with an HTML page
+  missing         404 with an HTML page, to HEAD and to GET
   no-head         405 to HEAD, the file to GET
+  presigned       403 with Content-Length: 0 to HEAD (an address signed for GET
+                  alone, as object stores answer), the file of 2,048,000 bytes to GET
+  broken-head     404 to HEAD, the file to GET
   no-size         the file, without Content-Length
+  no-range-big    HEAD without a size; GET ignores the range: 200 and 64 MiB
+                  without Content-Length, for as long as the client reads
+  hostile-headers the file, its Content-Type holding terminal controls (OSC
+                  retitle, BEL, clear screen) and its Last-Modified a Latin-1 byte
   html            200 with an HTML "not found" page (a soft 404)
   empty           200, a zip archive of 0 bytes
   hang            accept the connection, never answer
@@ -59,8 +66,12 @@ DOWNLOAD_BODY = b"PK\x05\x06" + b"\x00" * 18  # an empty zip archive
 MODES = ("normal", "status-404", "status-500", "hang", "trickle", "close-mid-body", "cut-utf8", "huge",
          "redirect", "redirect-loop", "redirect-file", "redirect-ftp", "redirect-late", "chunked", "long-length",
          "empty")
-REASONS = {200: "OK", 206: "Partial Content", 302: "Found", 404: "Not Found", 405: "Method Not Allowed",
-           500: "Internal Server Error"}
+REASONS = {200: "OK", 206: "Partial Content", 302: "Found", 403: "Forbidden", 404: "Not Found",
+           405: "Method Not Allowed", 500: "Internal Server Error"}
+PRESIGNED_SIZE = 2048000
+BIG_BODY_SIZE = 64 << 20
+HOSTILE_TYPE = "application/octet-stream\x1b]0;owned\x07\x1b[2J"
+HOSTILE_LAST_MODIFIED = "Tue, 01 D\xe9c 2026 08:00:00 GMT"  # sent as Latin-1: byte 0xE9
 
 
 def read_request(conn):
@@ -129,17 +140,36 @@ class Handler(socketserver.BaseRequestHandler):
         head = method == "HEAD"
         ranged = headers.get("range") == "bytes=0-0"
 
-        def file(length=True):
-            extra = [f"Last-Modified: {self.LAST_MODIFIED}"]
+        def file(length=True, total=len(DOWNLOAD_BODY), content_type="application/zip",
+                 last_modified=self.LAST_MODIFIED):
+            extra = [f"Last-Modified: {last_modified}"]
             if ranged and not head:
-                extra.append(f"Content-Range: bytes 0-0/{len(DOWNLOAD_BODY)}")
-                return self.send(conn, 206, DOWNLOAD_BODY[:1], "application/zip", extra, version="HTTP/1.1",
+                extra.append(f"Content-Range: bytes 0-0/{total}")
+                return self.send(conn, 206, DOWNLOAD_BODY[:1], content_type, extra, version="HTTP/1.1",
                                  status_text="Partial Content")
-            return self.send(conn, 200, b"" if head else DOWNLOAD_BODY, "application/zip", extra,
+            return self.send(conn, 200, b"" if head else DOWNLOAD_BODY, content_type, extra,
                              length=len(DOWNLOAD_BODY) if length else False, version="HTTP/1.1")
 
         if kind == "file":
             return file()
+        if kind == "presigned":
+            if head:
+                return self.send(conn, 403, b"", "application/xml", length=0, version="HTTP/1.1")
+            return file(total=PRESIGNED_SIZE)
+        if kind == "broken-head":
+            return self.send(conn, 404, b"", length=0, version="HTTP/1.1") if head else file()
+        if kind == "no-range-big":
+            if head:
+                return self.send(conn, 200, b"", "application/zip", length=False, version="HTTP/1.1")
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\n")
+            chunk = b"\0" * 65536
+            for _ in range(BIG_BODY_SIZE // len(chunk)):
+                if self.server.stopping.is_set():
+                    return
+                conn.sendall(chunk)  # raises once the client has gone
+            return
+        if kind == "hostile-headers":
+            return file(content_type=HOSTILE_TYPE, last_modified=HOSTILE_LAST_MODIFIED)
         if kind == "no-size":
             return file(length=False) if head else file()
         if kind == "no-head":

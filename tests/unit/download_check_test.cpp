@@ -33,7 +33,10 @@ TEST(DownloadSize, FromContentRangeElseContentLength) {
     const SizeCase cases[] = {
         {"LengthOfWholeAnswer", answer(HttpEnd::Answered, 200, "22"), 22},
         {"TotalOfRange", answer(HttpEnd::Answered, 206, "1", "bytes 0-0/22"), 22},
-        {"UnsatisfiedRangeStillTellsTotal", answer(HttpEnd::Answered, 416, "", "bytes */22"), 22},
+        // An error answer's lengths are its error page's, not the file's.
+        {"ErrorAnswerHasNoSize", answer(HttpEnd::Answered, 403, "0"), std::nullopt},
+        {"UnsatisfiedRangeIsAnError", answer(HttpEnd::Answered, 416, "", "bytes */22"), std::nullopt},
+        {"NoAnswerHasNoSize", answer(HttpEnd::CutShort, 0, "22"), std::nullopt},
         {"UnknownTotal", answer(HttpEnd::Answered, 206, "1", "bytes 0-0/*"), std::nullopt},
         {"PartWithoutRangeIsNoSize", answer(HttpEnd::Answered, 206, "1"), std::nullopt},
         {"NoLength", answer(HttpEnd::Answered, 200), std::nullopt},
@@ -51,6 +54,7 @@ struct ProblemCase {
     const char* name;
     platform::ProbeAnswer answer;
     std::vector<DownloadProblem> problems;
+    DownloadRole role = DownloadRole::File;
 };
 
 TEST(DownloadProblems, WhatLeavesUsersWithoutTheFile) {
@@ -58,7 +62,7 @@ TEST(DownloadProblems, WhatLeavesUsersWithoutTheFile) {
     const ProblemCase cases[] = {
         {"FileWithSize", answer(HttpEnd::Answered, 200, "22"), {}},
         {"NotFound", answer(HttpEnd::Answered, 404, "37", "", "text/html"), {P::ErrorStatus}},
-        {"ServerError", answer(HttpEnd::Answered, 503, "0"), {P::ErrorStatus, P::EmptyFile}},
+        {"ServerError", answer(HttpEnd::Answered, 503, "0"), {P::ErrorStatus}},
         {"PageUnder200", answer(HttpEnd::Answered, 200, "57", "", "text/html; charset=utf-8"), {P::NotAFile}},
         {"TextUnder200", answer(HttpEnd::Answered, 200, "5", "", "TEXT/PLAIN"), {P::NotAFile}},
         {"EmptyFile", answer(HttpEnd::Answered, 200, "0"), {P::EmptyFile}},
@@ -71,10 +75,20 @@ TEST(DownloadProblems, WhatLeavesUsersWithoutTheFile) {
         {"NoAnswerInTime", answer(HttpEnd::TimedOut, 0), {P::TimedOut}},
         {"RedirectToFile", answer(HttpEnd::RedirectSchemeRefused, 302), {P::OtherScheme}},
         {"RedirectLoop", answer(HttpEnd::TooManyRedirects, 302), {P::TooManyRedirects}},
+        // Download 2 may be a landing page: a web page there is no problem, but text, or an error, is.
+        {"LandingPageAtFallback", answer(HttpEnd::Answered, 200, "57", "", "text/html; charset=utf-8"), {},
+         DownloadRole::Fallback},
+        {"XhtmlAtFallback", answer(HttpEnd::Answered, 200, "57", "", "Application/XHTML+XML"), {},
+         DownloadRole::Fallback},
+        {"TextAtFallback", answer(HttpEnd::Answered, 200, "5", "", "text/plain"), {P::NotAFile},
+         DownloadRole::Fallback},
+        {"MissingPageAtFallback", answer(HttpEnd::Answered, 404, "37", "", "text/html"), {P::ErrorStatus},
+         DownloadRole::Fallback},
+        {"FileAtFallback", answer(HttpEnd::Answered, 200, "22"), {}, DownloadRole::Fallback},
     };
     for (const ProblemCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(downloadProblems(c.answer, downloadSize(c.answer)), c.problems);
+        EXPECT_EQ(downloadProblems(c.answer, downloadSize(c.answer), c.role), c.problems);
     }
 }
 

@@ -1,0 +1,66 @@
+// release-check's report: text from outside shown so that it cannot drive a
+// terminal or break the JSON, and every code it prints documented.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/report.h"
+
+namespace report {
+namespace {
+
+struct OutsideCase {
+    const char* name;
+    std::string bytes;
+    std::string terminal;  // terminalText
+    std::string utf8;      // utf8Text
+};
+
+TEST(OutsideText, ControlsAndBytesThatAreNotUtf8AreEscaped) {
+    const OutsideCase cases[] = {
+        {"Plain", "application/zip", "application/zip", "application/zip"},
+        {"Chinese", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"RetitleAndClear", "a\x1B]0;owned\x07\x1B[2J", "a\\x1B]0;owned\\x07\\x1B[2J", "a\x1B]0;owned\x07\x1B[2J"},
+        {"LineBreaksAndTab", "a\r\nb\tc", "a\\r\\nb\\tc", "a\r\nb\tc"},
+        {"Delete", "a\x7F", "a\\x7F", "a\x7F"},
+        {"C1ControlInUtf8", "a\xC2\x9B" "2J", "a\\u009B2J", "a\xC2\x9B" "2J"},
+        {"Latin1Byte", "D\xE9" "c", "D\\xE9c", "D\\xE9c"},
+        {"CutSequence", "a\xE4\xB8", "a\\xE4\\xB8", "a\\xE4\\xB8"},
+        {"Overlong", "\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},
+        {"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
+        {"PastU10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\\xF4\\x90\\x80\\x80"},
+        {"FourBytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"ZeroByte", std::string("a\0b", 3), "a\\x00b", std::string("a\0b", 3)},
+    };
+    for (const OutsideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(terminalText(c.bytes), c.terminal);
+        EXPECT_EQ(utf8Text(c.bytes), c.utf8);
+    }
+}
+
+TEST(OutsideText, PageValuesAreConvertedThenEscaped) {
+    EXPECT_EQ(shown("7.14\r"), "7.14\\r");
+    EXPECT_EQ(shown("\xBA\xF3\xCE\xC4\xB1\xBE"), "\xE5\x90\x8E\xE6\x96\x87\xE6\x9C\xAC");  // 后文本
+    EXPECT_EQ(shown("a\xBA"), "a\\xBA");  // half a character: no conversion, every byte of 0x80 or more escaped
+}
+
+TEST(Vocabulary, EveryCodeIsInTheManualPage) {
+    std::ifstream file(TESSMOOR_MANUAL_PAGE);
+    ASSERT_TRUE(file) << TESSMOOR_MANUAL_PAGE;
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string manual = text.str();
+    for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.replace(at, 2, "-");
+    const auto codes = everyCode();
+    EXPECT_FALSE(codes.empty());
+    for (const std::string_view code : codes) {
+        SCOPED_TRACE(std::string(code));
+        EXPECT_NE(manual.find(code), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace report
