@@ -86,7 +86,7 @@ enum class Stop {
     TooManyRedirects,       // a redirect past the limit
     RedirectToOtherScheme,  // a redirect to neither http nor https
     NotPrepared,            // the session, the address or the connection failed
-    NoRequest,              // no request handle: WinINet refused one, or the deadline had passed
+    NoRequest,              // WinINet refused a request handle
     SendFailed,             // sending the request, or waiting for its answer, failed
     WaitFailed,             // waiting for more of the body failed
     ReadFailed,             // reading bytes WinINet said were there failed
@@ -136,7 +136,7 @@ HttpOutcome outcomeOf(const Stopped& stopped, DWORD status, Clock::time_point de
         case Stop::TooManyRedirects: end = HttpEnd::TooManyRedirects; break;
         case Stop::RedirectToOtherScheme: end = HttpEnd::RedirectSchemeRefused; break;
         case Stop::NotPrepared: end = HttpEnd::Failed; break;
-        case Stop::NoRequest: end = left == 0 ? HttpEnd::TimedOut : HttpEnd::Failed; break;
+        case Stop::NoRequest: end = HttpEnd::Failed; break;
         case Stop::SendFailed: end = late ? HttpEnd::TimedOut : endOfError(stopped.error); break;
         case Stop::WaitFailed:
             end = late || stopped.error == ERROR_INTERNET_TIMEOUT ? HttpEnd::TimedOut : HttpEnd::CutShort;
@@ -150,38 +150,21 @@ HttpOutcome outcomeOf(const Stopped& stopped, DWORD status, Clock::time_point de
 // One request, shared by httpGet and the thread that talks to WinINet for it.
 // WinINet does not keep to its own time-outs: under Wine, a connect that never
 // completes waits until the kernel gives up (minutes), whatever the connect
-// time-out says and even when the handle is closed meanwhile. So httpGet waits
-// for that thread until the deadline at most, then closes the request in
-// flight (which ends a read blocked on it) and returns the body as far as it
-// arrived; a thread still blocked finishes on its own, and adds nothing more.
+// time-out says. So httpGet waits for that thread until the deadline at most
+// and returns the body as far as it arrived; a thread still busy finishes on
+// its own and adds nothing more.
+//
+// Only that thread ever touches its WinINet handles, and it closes them
+// itself. Closing a handle from here at the deadline would leave the thread
+// holding a value that WinINet may already have given to the next request's
+// handle (release-check starts the next probe at once), and its next call
+// would then read or end someone else's request.
 class Fetch {
 public:
-    // The fetch owns each hop's request, so that the deadline can close it
-    // whatever the thread using it is doing. Returns the request for use, or
-    // nullptr after the deadline (the request is then closed at once: no hop
-    // starts after the deadline).
-    HINTERNET startHop(InternetHandle request) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (expired_) return nullptr;
-        request_ = std::move(request);
-        return request_.get();
-    }
-
-    // Ends the hop when it leaves scope: declared after the hop's connection,
-    // it closes the request first. Closing a connection invalidates its
-    // requests, whose handle values WinINet may then give to new handles.
-    struct HopEnd {
-        Fetch& fetch;
-        ~HopEnd() {
-            const std::lock_guard<std::mutex> lock(fetch.mutex_);
-            fetch.request_.reset();
-        }
-    };
-
     // The latest answer's status: the outcome's, however the request ends.
     void answered(DWORD status) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        status_ = status;
+        if (!expired_) status_ = status;
     }
 
     // Adds bytes that arrived; false when no more may come: after the deadline.
@@ -195,7 +178,7 @@ public:
     // A probe's answer: the last answer's headers and the address that gave it.
     void described(ProbeAnswer answer) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        probe_ = std::move(answer);
+        if (!expired_) probe_ = std::move(answer);
     }
 
     ProbeAnswer probeAnswer() {
@@ -218,12 +201,11 @@ public:
     }
 
     // The body once the fetch has finished, or as far as it arrived at the
-    // deadline, when the request in flight is closed; and how it ended.
+    // deadline; and how it ended. Nothing the thread does afterwards counts.
     std::string await(Clock::time_point deadline, HttpOutcome* outcome) {
         std::unique_lock<std::mutex> lock(mutex_);
         finished_.wait_until(lock, deadline, [this] { return stopped_.has_value(); });
         expired_ = true;
-        request_.reset();
         if (outcome != nullptr) *outcome = outcomeOf(stopped_.value_or(Stopped{}), status_, deadline);
         return std::move(body_);
     }
@@ -233,7 +215,6 @@ private:
     std::condition_variable finished_;
     std::optional<Stopped> stopped_;  // set when the thread that talks to WinINet has stopped
     bool expired_ = false;
-    InternetHandle request_;  // the hop in flight
     DWORD status_ = 0;
     std::string body_;
     ProbeAnswer probe_;
@@ -356,10 +337,12 @@ Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clo
         if (!connection) return {Stop::NotPrepared, GetLastError()};
         const wchar_t* acceptTypes[] = {L"*/*", nullptr};
         const DWORD flags = REQUEST_FLAGS | (target.secure ? INTERNET_FLAG_SECURE : 0);
-        const HINTERNET request = fetch.startHop(InternetHandle(HttpOpenRequestW(
-            connection.get(), what.verb, target.object.c_str(), what.version, nullptr, acceptTypes, flags, 0)));
-        const Fetch::HopEnd hopEnd{fetch};
-        if (!request) return {Stop::NoRequest};
+        // Declared after the connection: closed first, since closing a
+        // connection invalidates its requests.
+        const InternetHandle requestHandle(HttpOpenRequestW(connection.get(), what.verb, target.object.c_str(),
+                                                            what.version, nullptr, acceptTypes, flags, 0));
+        const HINTERNET request = requestHandle.get();
+        if (!request) return {Stop::NoRequest, GetLastError()};
         limitWaits(request, deadline, limits);
         const DWORD headersLength = static_cast<DWORD>(what.headers.size());
         if (!HttpSendRequestW(request, headersLength ? what.headers.c_str() : nullptr, headersLength, nullptr, 0))
