@@ -52,8 +52,14 @@ TEST(Vocabulary, EveryCodeIsInTheManualPage) {
     ASSERT_TRUE(file) << TESSMOOR_MANUAL_PAGE;
     std::stringstream text;
     text << file.rdbuf();
-    std::string manual = text.str();
-    for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.replace(at, 2, "-");
+    // roff writes a hyphen as \-; read it back (appending: replace() in place
+    // trips a false -Wrestrict of GCC 12 at -O3).
+    std::string manual;
+    const std::string roff = text.str();
+    for (std::size_t i = 0; i < roff.size(); ++i) {
+        if (roff[i] == '\\' && i + 1 < roff.size() && roff[i + 1] == '-') continue;
+        manual += roff[i];
+    }
     const auto codes = everyCode();
     EXPECT_FALSE(codes.empty());
     for (const std::string_view code : codes) {
