@@ -1,0 +1,249 @@
+// Fuzzes release-check's report with arbitrary page bytes and arbitrary bytes
+// in what the download servers and the page's server answered (headers,
+// addresses after redirects, the backend's words): the JSON view must be
+// strict UTF-8 JSON with "schema": 1, and the text view UTF-8 with no control
+// character but the line feed, whatever arrived.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "release/download_check.h"
+#include "release/release_page_reader.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tools/report.h"
+
+namespace {
+
+// Strict UTF-8 (RFC 3629); c1 receives whether it holds a C1 control character.
+bool validUtf8(std::string_view bytes, bool& c1) {
+    c1 = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        std::size_t n = 0;
+        std::uint32_t cp = 0;
+        if (b0 < 0x80) {
+            n = 1;
+            cp = b0;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+            n = 2;
+            cp = b0 & 0x1F;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            n = 3;
+            cp = b0 & 0x0F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            n = 4;
+            cp = b0 & 0x07;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < n) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(bytes[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp >= 0x80 && cp <= 0x9F) c1 = true;
+        i += n;
+    }
+    return true;
+}
+
+// A strict JSON reader (RFC 8259) that only checks; schema receives the
+// top-level object's "schema" member as written.
+class Json {
+public:
+    explicit Json(std::string_view text) : text_(text) {}
+
+    bool document(std::string& schema) {
+        space();
+        if (!object(0, &schema)) return false;
+        space();
+        return at_ == text_.size();
+    }
+
+private:
+    bool value(int depth) {
+        if (depth > 64 || at_ == text_.size()) return false;
+        const char c = text_[at_];
+        if (c == '{') return object(depth + 1, nullptr);
+        if (c == '[') return array(depth + 1);
+        if (c == '"') return string(nullptr);
+        if (c == '-' || (c >= '0' && c <= '9')) return number();
+        return word("true") || word("false") || word("null");
+    }
+
+    bool object(int depth, std::string* schema) {
+        if (!take('{')) return false;
+        space();
+        if (take('}')) return true;
+        do {
+            space();
+            std::string key;
+            if (!string(&key)) return false;
+            space();
+            if (!take(':')) return false;
+            space();
+            const std::size_t start = at_;
+            if (!value(depth)) return false;
+            if (schema != nullptr && key == "schema") *schema = std::string(text_.substr(start, at_ - start));
+            space();
+        } while (take(','));
+        return take('}');
+    }
+
+    bool array(int depth) {
+        if (!take('[')) return false;
+        space();
+        if (take(']')) return true;
+        do {
+            space();
+            if (!value(depth)) return false;
+            space();
+        } while (take(','));
+        return take(']');
+    }
+
+    bool string(std::string* out) {
+        if (!take('"')) return false;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_++]);
+            if (c == '"') return true;
+            if (c < 0x20) return false;  // a control character must be escaped
+            if (c == '\\') {
+                if (at_ == text_.size()) return false;
+                const char e = text_[at_++];
+                if (e == 'u') {
+                    for (int k = 0; k < 4; ++k)
+                        if (at_ == text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[at_++]))) return false;
+                } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+                    return false;
+                }
+                if (out) out->push_back('?');
+            } else if (out) {
+                out->push_back(static_cast<char>(c));
+            }
+        }
+        return false;
+    }
+
+    bool number() {
+        take('-');
+        if (take('0')) {
+        } else if (!digits()) {
+            return false;
+        }
+        if (take('.') && !digits()) return false;
+        if (take('e') || take('E')) {
+            if (!take('+')) take('-');
+            if (!digits()) return false;
+        }
+        return true;
+    }
+
+    bool digits() {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+        return at_ > start;
+    }
+
+    bool word(std::string_view w) {
+        if (text_.substr(at_, w.size()) != w) return false;
+        at_ += w.size();
+        return true;
+    }
+
+    bool take(char c) {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+
+    void space() {
+        while (at_ < text_.size() && std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos) ++at_;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+platform::HttpOutcome outcome(FuzzedDataProvider& data) {
+    platform::HttpOutcome o;
+    o.end = static_cast<platform::HttpEnd>(
+        data.ConsumeIntegralInRange<int>(0, static_cast<int>(platform::HttpEnd::Failed)));
+    o.status = data.ConsumeIntegralInRange<long>(0, 999);
+    o.detail = data.ConsumeRandomLengthString(64);
+    return o;
+}
+
+platform::ProbeAnswer probeAnswer(FuzzedDataProvider& data) {
+    platform::ProbeAnswer a;
+    a.outcome = outcome(data);
+    a.finalAddress = data.ConsumeRandomLengthString(64);
+    a.contentLength = data.ConsumeRandomLengthString(24);
+    a.contentRange = data.ConsumeRandomLengthString(32);
+    a.contentType = data.ConsumeRandomLengthString(64);
+    a.lastModified = data.ConsumeRandomLengthString(64);
+    return a;
+}
+
+// What askDownloadServers would have recorded, had the servers sent this.
+void answered(release::DownloadCheck& check, FuzzedDataProvider& data) {
+    if (check.address.empty() || check.shellCheck.problem != platform::AddressProblem::None) return;
+    check.requested = true;
+    check.head = probeAnswer(data);
+    if (data.ConsumeBool()) check.firstByte = probeAnswer(data);
+    check.size = release::downloadSize(check.answer());
+    check.problems = release::downloadProblems(check.answer(), check.size, check.role);
+    check.webPage = check.role == release::DownloadRole::Fallback && release::isWebPage(check.answer().contentType);
+    check.elapsed = std::chrono::milliseconds(data.ConsumeIntegral<std::uint16_t>());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    report::Fetch fetch;
+    fetch.outcome = outcome(data);
+    report::Source source{report::SourceKind::Url, data.ConsumeRandomLengthString(64)};
+    const bool checked = data.ConsumeBool();
+    const std::string other = data.ConsumeRandomLengthString(512);  // the rest for the answers
+    const std::string page = data.ConsumeRemainingAsString();
+
+    release::ReleaseInfo info;
+    release::ExtractionTrace trace;
+    release::extractReleaseInfo(page, info, &trace);
+    release::DownloadChecks checks = release::downloadAddresses(info);
+    if (checked) {
+        FuzzedDataProvider answers(reinterpret_cast<const std::uint8_t*>(other.data()), other.size());
+        checks.asked = true;
+        answered(checks.download1, answers);
+        answered(checks.download2, answers);
+    }
+    const report::Report report = report::makeReport(source, page.size(), fetch, info, trace, checks);
+
+    const std::string json = report::renderJson(report);
+    bool c1 = false;
+    FUZZ_CHECK(validUtf8(json, c1));
+    FUZZ_CHECK(!c1);
+    std::string schema;
+    FUZZ_CHECK(Json(json).document(schema));
+    FUZZ_CHECK(schema == "1");
+
+    const std::string text = report::renderText(report);
+    FUZZ_CHECK(validUtf8(text, c1));
+    FUZZ_CHECK(!c1);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        FUZZ_CHECK(c == '\n' || (byte >= 0x20 && byte != 0x7F));
+    }
+    return 0;
+}
