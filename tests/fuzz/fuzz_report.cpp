@@ -216,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     report::Source source{report::SourceKind::Url, data.ConsumeRandomLengthString(64)};
     const bool checked = data.ConsumeBool();
     const std::string other = data.ConsumeRandomLengthString(512);  // the rest for the answers
-    const std::string page = data.ConsumeRemainingAsString();
+    const std::string page = data.ConsumeRemainingBytesAsString();
 
     release::ReleaseInfo info;
     release::ExtractionTrace trace;
