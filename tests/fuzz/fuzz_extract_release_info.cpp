@@ -12,6 +12,7 @@
 #include "release/release_page_reader.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/reference_text_ops.h"
+#include "tests/fuzz/reference_utf8.h"
 
 namespace {
 
@@ -31,50 +32,9 @@ bool sharesCode(std::uint32_t cp) {
     return false;
 }
 
-// Decodes strictly, independently of iconv.
 Utf8Scan scanUtf8(std::string_view bytes) {
     Utf8Scan scan;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        std::size_t n;
-        std::uint32_t cp;
-        if (b0 < 0x80) {
-            n = 1;
-            cp = b0;
-        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-            n = 2;
-            cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            n = 3;
-            cp = b0 & 0x0F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            n = 4;
-            cp = b0 & 0x07;
-        } else {
-            scan.valid = false;
-            return scan;
-        }
-        if (bytes.size() - i < n) {
-            scan.valid = false;
-            return scan;
-        }
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + k]);
-            if ((b & 0xC0) != 0x80) {
-                scan.valid = false;
-                return scan;
-            }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            scan.valid = false;
-            return scan;
-        }
-        if (sharesCode(cp)) scan.sharesCode = true;
-        i += n;
-    }
+    scan.valid = forEachUtf8CodePoint(bytes, [&](std::uint32_t cp) { scan.sharesCode |= sharesCode(cp); });
     return scan;
 }
 

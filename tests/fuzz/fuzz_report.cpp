@@ -15,44 +15,15 @@
 #include "release/download_check.h"
 #include "release/release_page_reader.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/reference_utf8.h"
 #include "tools/report.h"
 
 namespace {
 
-// Strict UTF-8 (RFC 3629); c1 receives whether it holds a C1 control character.
+// Strict UTF-8; c1 receives whether it holds a C1 control character.
 bool validUtf8(std::string_view bytes, bool& c1) {
     c1 = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        std::size_t n = 0;
-        std::uint32_t cp = 0;
-        if (b0 < 0x80) {
-            n = 1;
-            cp = b0;
-        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-            n = 2;
-            cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            n = 3;
-            cp = b0 & 0x0F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            n = 4;
-            cp = b0 & 0x07;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < n) return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        if (cp >= 0x80 && cp <= 0x9F) c1 = true;
-        i += n;
-    }
-    return true;
+    return forEachUtf8CodePoint(bytes, [&](std::uint32_t cp) { c1 |= cp >= 0x80 && cp <= 0x9F; });
 }
 
 // A strict JSON reader (RFC 8259) that only checks; schema receives the
