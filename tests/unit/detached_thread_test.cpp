@@ -20,8 +20,12 @@ TEST(DetachedThreads, EveryRoutineRunsWhileOthersStartAndEnd) {
     // Shared with the threads, so that one that runs late finds it alive.
     const auto ran = std::make_shared<std::atomic<int>>(0);
     int started = 0;
+    // Three seconds of starts, and at least the thousand the check below
+    // needs however loaded the machine is (under ThreadSanitizer on a busy
+    // machine, three seconds gave 916).
     const auto until = Clock::now() + 3s;
-    while (started < 50'000 && Clock::now() < until) {
+    const auto cap = Clock::now() + 60s;
+    while ((started <= 1000 || (started < 50'000 && Clock::now() < until)) && Clock::now() < cap) {
         if (platform::startDetachedThread([ran] { ran->fetch_add(1); })) ++started;
         if (started % 8 == 0) std::this_thread::yield();  // let some end while the next ones start
     }
