@@ -222,6 +222,29 @@ void fitFrame(Window& window, const FrameExtents& extents) {
     if (width != oldWidth || height != oldHeight) gtk_widget_set_size_request(window.client, width, height);
 }
 
+// Off X11 (Wayland) GTK draws the frame itself when the compositor leaves
+// decorations to its clients: a title bar above the client area, inside the
+// window's outer size. The shadows around it are not part of the window.
+FrameExtents drawnFrame(GtkWidget* toplevel, GtkWidget* client) {
+    struct Found {
+        GtkWidget* client;
+        int height = 0;
+    } found{client};
+    gtk_container_forall(
+        GTK_CONTAINER(toplevel),
+        [](GtkWidget* child, gpointer data) {
+            auto* found = static_cast<Found*>(data);
+            if (child == found->client || !gtk_widget_get_visible(child)) return;
+            int minimum = 0, natural = 0;
+            gtk_widget_get_preferred_height(child, &minimum, &natural);
+            found->height += natural;
+        },
+        &found);
+    FrameExtents extents;
+    extents.top = found.height * std::max(1, gtk_widget_get_scale_factor(toplevel));
+    return extents;
+}
+
 // The frame may come or change after the window is mapped: a window manager
 // that makes no estimate, a late answer, another theme.
 gboolean onPropertyNotify(GtkWidget*, GdkEventProperty* event, gpointer data) {
@@ -369,6 +392,7 @@ bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
         g_signal_connect(toplevel, "property-notify-event", G_CALLBACK(onPropertyNotify), &window);
     }
     gtk_widget_realize(window.toplevel.get());
+    if (!isX11(window.toplevel.get())) fitFrame(window, drawnFrame(window.toplevel.get(), fixed));
     // Transparent until the caller's fade says otherwise. Set after realizing:
     // GTK does not carry an opacity set earlier over to the new X window.
     gtk_widget_set_opacity(window.toplevel.get(), 0.0);

@@ -3,7 +3,8 @@
 build, GDK_BACKEND=wayland. Read through AT-SPI, as nothing else can look at another client's
 window there: it shows the version from the page, and both buttons reach the browser.
 
-What cannot be checked here, and why:
+Its size is the definition's outer size, the title bar GTK draws here included (read off a
+screenshot of the compositor's output). What cannot be checked here, and why:
 - its place: the compositor places windows, and a client cannot learn where;
 - a close request from outside: Wayland has no way for one client to ask another's window
   to close. Weston leaves decorations to its clients, so GTK draws the title bar, and its
@@ -13,15 +14,31 @@ What cannot be checked here, and why:
   as on X11.
 """
 
+import subprocess
 import sys
 import unittest
 
 import buildfacts
+import picture
 import window_driver
-from window_definition import BUTTONS, SAMPLE_VERSION, TITLE, controls_with_version
+from window_definition import BUTTONS, PLACE, SAMPLE_VERSION, TITLE, controls_with_version
 
 FACTS = buildfacts.load()
 ROLES = {"label": "label", "button": "push button"}
+
+
+def window_on(path):
+    """(width, height) of the window in a screenshot of the compositor's output: the rows of light
+    pixels (GTK's title bar and window background, over weston's darker wallpaper) that are as
+    wide as a window, and how far they reach. The panel's clock is light too, but a few strokes wide."""
+    shot = picture.parse_ppm(subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True).stdout)
+    light = lambda x, y: min(shot.at(x, y)) >= 200  # noqa: E731
+    rows = {y: [x for x in range(shot.width) if light(x, y)] for y in range(shot.height)}
+    rows = {y: xs for y, xs in rows.items() if len(xs) >= 200}
+    if not rows:
+        return None
+    return (max(max(xs) for xs in rows.values()) - min(min(xs) for xs in rows.values()) + 1,
+            max(rows) - min(rows) + 1)
 
 
 class OnWayland(unittest.TestCase):
@@ -33,7 +50,10 @@ class OnWayland(unittest.TestCase):
             self.assertEqual((frame.get_role_name(), frame.get_name()), ("frame", TITLE))
             self.assertCountEqual(window.controls(), [(ROLES[kind], caption)
                                                       for kind, _, _, caption in controls_with_version(SAMPLE_VERSION)])
-            print(f"screenshot: {window.shot('window-on-wayland')}", file=sys.stderr)
+            shot = window.shot("window-on-wayland")
+            print(f"screenshot: {shot}", file=sys.stderr)
+            # The size is the outer one, GTK's own title bar included; the compositor chose the place.
+            self.assertEqual(window_on(shot), PLACE[2:])
 
             expected = []
             for caption, address in (("下载1", f"{FACTS.prefix}{SAMPLE_VERSION}.zip?update=21"),
