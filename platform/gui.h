@@ -52,7 +52,10 @@ struct ControlSpec {
 
 struct WindowSpec {
     std::string_view caption;
-    Rect place;  // on the screen
+    // The outer frame on the screen, decorations included (the client area is
+    // what the frame leaves). Under Wayland the compositor places windows:
+    // only the size applies there.
+    Rect place;
     std::span<const ControlSpec> controls;  // created in this order; read top to bottom (reading_order.h)
 };
 

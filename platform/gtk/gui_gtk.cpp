@@ -4,11 +4,13 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/gtk/frame_x11.h"
 #include "platform/gui.h"
 #include "platform/reading_order.h"
 
@@ -60,6 +62,8 @@ struct Control {
 
 struct Window {
     const WindowEvents* events = nullptr;
+    Rect outer;            // the frame's place and size, decorations included
+    GtkWidget* client;     // the container of the controls, sized to what the frame leaves
     std::unique_ptr<GtkWidget, WidgetDestroyer> toplevel;
     std::vector<Control> controls;
 };
@@ -205,6 +209,50 @@ void relateLabels(const WindowSpec& spec, const Window& window) {
     }
 }
 
+// Sizes the client area so that client and frame together make the outer size.
+// GTK sizes in application pixels, the extents are device pixels: a side that
+// does not divide evenly by the scale rounds up, so the frame never outgrows the outer size.
+void fitFrame(Window& window, const FrameExtents& extents) {
+    const int scale = std::max(1, gtk_widget_get_scale_factor(window.toplevel.get()));
+    const auto logical = [scale](int pixels) { return (std::max(0, pixels) + scale - 1) / scale; };
+    const int width = std::max(1, window.outer.width - logical(extents.left) - logical(extents.right));
+    const int height = std::max(1, window.outer.height - logical(extents.top) - logical(extents.bottom));
+    int oldWidth = 0, oldHeight = 0;
+    gtk_widget_get_size_request(window.client, &oldWidth, &oldHeight);
+    if (width != oldWidth || height != oldHeight) gtk_widget_set_size_request(window.client, width, height);
+}
+
+// Off X11 (Wayland) GTK draws the frame itself when the compositor leaves
+// decorations to its clients: a title bar above the client area, inside the
+// window's outer size. The shadows around it are not part of the window.
+FrameExtents drawnFrame(GtkWidget* toplevel, GtkWidget* client) {
+    struct Found {
+        GtkWidget* client;
+        int height = 0;
+    } found{client};
+    gtk_container_forall(
+        GTK_CONTAINER(toplevel),
+        [](GtkWidget* child, gpointer data) {
+            auto* found = static_cast<Found*>(data);
+            if (child == found->client || !gtk_widget_get_visible(child)) return;
+            int minimum = 0, natural = 0;
+            gtk_widget_get_preferred_height(child, &minimum, &natural);
+            found->height += natural;
+        },
+        &found);
+    FrameExtents extents;
+    extents.top = found.height * std::max(1, gtk_widget_get_scale_factor(toplevel));
+    return extents;
+}
+
+// The frame may come or change after the window is mapped: a window manager
+// that makes no estimate, a late answer, another theme.
+gboolean onPropertyNotify(GtkWidget*, GdkEventProperty* event, gpointer data) {
+    if (!isFrameExtents(event->atom)) return FALSE;
+    if (auto extents = frameExtents(event->window)) fitFrame(*static_cast<Window*>(data), *extents);
+    return FALSE;
+}
+
 void onClicked(GtkButton*, gpointer data) {
     const auto* control = static_cast<const Control*>(data);
     if (mainWindow && mainWindow->events->clicked) mainWindow->events->clicked(control->name);
@@ -314,15 +362,18 @@ bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
 
     Window window;
     window.events = &events;
+    window.outer = spec.place;
     window.toplevel.reset(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* toplevel = GTK_WINDOW(window.toplevel.get());
     gtk_window_set_title(toplevel, utf8(spec.caption).c_str());
     gtk_window_set_resizable(toplevel, FALSE);
+    // Under Wayland the compositor places windows: this does nothing there.
     gtk_window_move(toplevel, spec.place.left, spec.place.top);
 
     GtkWidget* fixed = GTK_WIDGET(g_object_new(reading_fixed_get_type(), nullptr));
     gtk_widget_set_size_request(fixed, spec.place.width, spec.place.height);
     gtk_container_add(GTK_CONTAINER(toplevel), fixed);
+    window.client = fixed;
     window.controls.reserve(spec.controls.size());
     for (const ControlSpec& control : spec.controls) {
         GtkWidget* widget = makeControl(control, buttonStyle.get());
@@ -336,7 +387,12 @@ bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
     g_signal_connect(fixed, "size-allocate", G_CALLBACK(placeControlsExactly), &window);
     g_signal_connect(toplevel, "delete-event", G_CALLBACK(onDeleteEvent), &window);
     gtk_widget_show_all(fixed);
+    if (isX11(window.toplevel.get())) {
+        gtk_widget_add_events(window.toplevel.get(), GDK_PROPERTY_CHANGE_MASK);
+        g_signal_connect(toplevel, "property-notify-event", G_CALLBACK(onPropertyNotify), &window);
+    }
     gtk_widget_realize(window.toplevel.get());
+    if (!isX11(window.toplevel.get())) fitFrame(window, drawnFrame(window.toplevel.get(), fixed));
     // Transparent until the caller's fade says otherwise. Set after realizing:
     // GTK does not carry an opacity set earlier over to the new X window.
     gtk_widget_set_opacity(window.toplevel.get(), 0.0);
@@ -345,8 +401,16 @@ bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
     const std::unique_ptr<GSource, SourceDestroyer> crossThread{g_source_new(&crossThreadWorkFuncs, sizeof(GSource))};
     g_source_attach(crossThread.get(), nullptr);
 
+    // Asked before `created` runs, answered while it reads the page.
+    const bool frameEstimated = requestFrameEstimate(window.toplevel.get(), spec.place.width, spec.place.height);
+
     mainWindow = &window;
     if (events.created) events.created();
+    // The window manager answers within milliseconds; this bounds a hung one.
+    constexpr std::chrono::milliseconds FRAME_ESTIMATE_WAIT{200};
+    if (frameEstimated)
+        if (auto extents = awaitFrameEstimate(gtk_widget_get_window(window.toplevel.get()), FRAME_ESTIMATE_WAIT))
+            fitFrame(window, *extents);
     gtk_widget_show(window.toplevel.get());
     gtk_main();
     mainWindow = nullptr;

@@ -13,6 +13,8 @@
 // With TESSMOOR_INSPECT_OPACITY it also appends every opacity a window is
 // given, as 0..255, one a line, at once: the last one is set just before the
 // window goes, too late for anyone to read it off the X server.
+//
+// Under Wayland, where there is no X window, "xid" is 0.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -124,7 +126,7 @@ std::string report() {
         if (!first) out += ", ";
         first = false;
         out += "{\"title\": " + quoted(gtk_window_get_title(GTK_WINDOW(window))) +
-               ", \"xid\": " + std::to_string(native ? gdk_x11_window_get_xid(native) : 0) +
+               ", \"xid\": " + std::to_string(native && GDK_IS_X11_WINDOW(native) ? gdk_x11_window_get_xid(native) : 0) +
                ", \"mapped\": " + boolean(gtk_widget_get_mapped(window)) +
                ", \"resizable\": " + boolean(gtk_window_get_resizable(GTK_WINDOW(window))) +
                ", \"width\": " + std::to_string(a.width) + ", \"height\": " + std::to_string(a.height) +

@@ -8,18 +8,16 @@ A test that cannot reach the bus fails: an accessibility test that skips proves 
 
 import contextlib
 import os
-import signal
 import subprocess
 import tempfile
 import unittest
 
 import buildfacts
 import harness
+from accessibility import AccessibilityBus, applications, children, connect, descendants, shown_frame
 
 FACTS = buildfacts.load()
 
-# Where Debian's at-spi2-core puts the launcher (the registry daemon lies beside it).
-LAUNCHERS = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
 TITLE = "Tessmoor更新程序_Halvani专版"
 # Top to bottom as the window reads; the definition creates them in another order.
 READING_ORDER = [
@@ -29,76 +27,6 @@ READING_ORDER = [
     ("push button", "下载2"),
     ("label", "如果下载1无效就换下载2"),
 ]
-
-
-def stop_group(process):
-    """Ends a process started in a session of its own, and whatever it started there."""
-    # The leader first, so that it ends the bus it started itself.
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-    try:  # children left behind in the group (the bus the launcher started, the registry)
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-
-
-class AccessibilityBus:
-    """A D-Bus session bus and, on it, an accessibility bus for one X display."""
-
-    def __init__(self, x):
-        self.x = x
-
-    def __enter__(self):
-        self.processes = []
-        try:
-            self._start()
-        except BaseException:
-            self.__exit__()
-            raise
-        return self
-
-    def _start(self):
-        session = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
-        self.processes.append(session)
-        self.address = session.stdout.readline().decode().strip()
-        if not self.address:
-            raise AssertionError("the D-Bus session bus did not start")
-        launcher = next((path for path in LAUNCHERS if os.access(path, os.X_OK)), None)
-        if launcher is None:
-            raise AssertionError(f"no at-spi-bus-launcher in {LAUNCHERS}: install at-spi2-core")
-        self.processes.append(subprocess.Popen([launcher, "--launch-immediately"], env=self.env(),
-                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                               start_new_session=True))
-
-    def env(self, **extra):
-        # GSettings in memory: nothing of the user's desktop settings is read or written.
-        env = self.x.env(DBUS_SESSION_BUS_ADDRESS=self.address, GSETTINGS_BACKEND="memory", **extra)
-        # Nothing from the caller's desktop may point elsewhere or turn the bridge off.
-        for name in ("AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE"):
-            env.pop(name, None)
-        return env
-
-    def __exit__(self, *exc):
-        for process in reversed(self.processes):
-            stop_group(process)
-        if self.processes:
-            self.processes[0].stdout.close()
-
-
-def children(accessible):
-    return [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
-
-
-def descendants(accessible):
-    for child in children(accessible):
-        yield child
-        yield from descendants(child)
 
 
 class ScreenReaderView(unittest.TestCase):
@@ -120,16 +48,7 @@ class ScreenReaderView(unittest.TestCase):
         bus = stack.enter_context(AccessibilityBus(x))
         stack.enter_context(harness.ReleaseServer(FACTS.sample_page, port=FACTS.port))
         cls.fake = harness.FakeXdgOpen(tmp)
-        # Atspi reads the bus from the environment when it is first used.
-        environment = bus.env()
-        os.environ.clear()
-        os.environ.update(environment)
-        import gi
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
-        cls.Atspi = Atspi
-        if Atspi.init() not in (0, 1):  # 1: already initialised
-            raise AssertionError("Atspi could not be initialised")
+        cls.Atspi = connect(bus)
         cls.stderr = stack.enter_context(open(os.path.join(tmp, "stderr"), "w+b"))
         cls.process = subprocess.Popen(
             [FACTS.updater], stdout=subprocess.DEVNULL, stderr=cls.stderr,
@@ -155,22 +74,12 @@ class ScreenReaderView(unittest.TestCase):
 
     @classmethod
     def _applications(cls):
-        desktop = cls.Atspi.get_desktop(0)
-        return [app.get_name() for app in children(desktop)]
+        return applications(cls.Atspi)
 
     @classmethod
     def _shown_frame(cls):
         """The updater's frame once it is shown with the version set, else None."""
-        for app in children(cls.Atspi.get_desktop(0)):
-            if app.get_name() != "tessmoor-updater":
-                continue
-            for frame in children(app):
-                frame.clear_cache()
-                if frame.get_state_set().contains(cls.Atspi.StateType.SHOWING):
-                    labels = [(a.get_role_name(), a.get_name()) for a in descendants(frame)]
-                    if ("label", "7.14") in labels:
-                        return frame
-        return None
+        return shown_frame(cls.Atspi, "tessmoor-updater", "7.14")
 
     def controls(self):
         """The frame's labels and buttons in the order the accessible tree gives them."""

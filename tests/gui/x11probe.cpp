@@ -1,14 +1,21 @@
 // A small X client for the window tests and the start-up benchmark: it watches
 // top-level windows, sends close requests the way a window manager does, and
-// reads a window's properties and pixels. No window manager is needed.
+// reads a window's properties and pixels. No window manager is needed, and
+// one may run: a window it frames (reparents) is still followed.
 //
 //   x11probe watch                one line per event on a top-level window, until stdin closes:
 //                                   <seconds> create <xid>
-//                                   <seconds> map <xid> <x> <y> <width> <height>
+//                                   <seconds> map <xid> <x> <y> <width> <height>   (x, y on the screen)
 //                                   <seconds> opacity <xid> <_NET_WM_WINDOW_OPACITY value | none | gone>
+//                                   <seconds> reparent <xid> <new parent xid>      (a window manager's frame)
 //                                   <seconds> unmap <xid> | destroy <xid>
 //                                 seconds are CLOCK_MONOTONIC (Python's time.monotonic()).
 //   x11probe close <xid> [count]  sends count WM_DELETE_WINDOW client messages (default 1)
+//   x11probe wm-close <xid>       asks the window manager to close the window (_NET_CLOSE_WINDOW), as
+//                                 pagers and task bars do; it sends WM_DELETE_WINDOW as its close button does
+//   x11probe frame <xid>          one JSON object: the outermost window holding it on the screen (the
+//                                 window manager's frame, or the window itself), the window, and
+//                                 _NET_FRAME_EXTENTS, as {"frame": [x, y, w, h], "client": [...], "extents": [l, r, t, b] | null}
 //   x11probe describe <xid>       one JSON object: place, size, _NET_WM_NAME, size hints, icon sizes, opacity
 //   x11probe icon <xid>           _NET_WM_ICON as it is set: width, height, then one ARGB value per pixel,
 //                                 for each image; decimal, one line
@@ -126,23 +133,34 @@ int watch(Display* d) {
             switch (event.type) {
                 case CreateNotify: {
                     const Window w = event.xcreatewindow.window;
-                    XSelectInput(d, w, PropertyChangeMask);
+                    // Its own structure events too: once a window manager has
+                    // framed it, its map and unmap reach the frame, not the root.
+                    XSelectInput(d, w, PropertyChangeMask | StructureNotifyMask);
                     XSync(d, False);
                     // Whatever was set before we listened.
                     std::printf("%.6f create 0x%lx\n%.6f opacity 0x%lx %s\n", t, w, t, w, opacityText(d, w).c_str());
                     break;
                 }
+                // A window whose structure events we asked for also reports them to
+                // the root while it is the root's child: print each once.
                 case MapNotify: {
+                    if (event.xmap.event != event.xmap.window) break;
                     const Window w = event.xmap.window;
                     const Place p = placeOf(d, w);
                     std::printf("%.6f map 0x%lx %d %d %u %u\n", t, w, p.x, p.y, p.width, p.height);
                     break;
                 }
                 case UnmapNotify:
+                    if (event.xunmap.event != event.xunmap.window) break;
                     std::printf("%.6f unmap 0x%lx\n", t, event.xunmap.window);
                     break;
                 case DestroyNotify:
+                    if (event.xdestroywindow.event != event.xdestroywindow.window) break;
                     std::printf("%.6f destroy 0x%lx\n", t, event.xdestroywindow.window);
+                    break;
+                case ReparentNotify:
+                    if (event.xreparent.event != event.xreparent.window) break;
+                    std::printf("%.6f reparent 0x%lx 0x%lx\n", t, event.xreparent.window, event.xreparent.parent);
                     break;
                 case PropertyNotify:
                     if (event.xproperty.atom != opacity) break;
@@ -176,6 +194,53 @@ int closeRequests(Display* d, Window w, int count) {
         XSendEvent(d, w, False, NoEventMask, &event);
     }
     XSync(d, False);
+    return 0;
+}
+
+int windowManagerClose(Display* d, Window w) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = atom(d, "_NET_CLOSE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // source: a pager, acting for the user
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(d, False);
+    return 0;
+}
+
+// The window's rectangle on the screen, its border included.
+std::string outerRect(Display* d, Window w) {
+    Window root, child;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth);
+    int screenX = 0, screenY = 0;
+    XTranslateCoordinates(d, w, root, 0, 0, &screenX, &screenY, &child);
+    return "[" + std::to_string(screenX - static_cast<int>(border)) + ", " +
+           std::to_string(screenY - static_cast<int>(border)) + ", " + std::to_string(width + 2 * border) + ", " +
+           std::to_string(height + 2 * border) + "]";
+}
+
+int frame(Display* d, Window w) {
+    Window outermost = w;
+    for (;;) {
+        Window root, parent;
+        Window* kids = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, outermost, &root, &parent, &kids, &count)) return 1;
+        if (kids) XFree(kids);
+        if (parent == root || parent == None) break;
+        outermost = parent;
+    }
+    const auto extents = cardinals(d, w, atom(d, "_NET_FRAME_EXTENTS"));
+    std::string sides = "null";
+    if (extents && extents->size() == 4)
+        sides = "[" + std::to_string((*extents)[0]) + ", " + std::to_string((*extents)[1]) + ", " +
+                std::to_string((*extents)[2]) + ", " + std::to_string((*extents)[3]) + "]";
+    std::printf("{\"frame\": %s, \"client\": %s, \"extents\": %s}\n", outerRect(d, outermost).c_str(),
+                outerRect(d, w).c_str(), sides.c_str());
     return 0;
 }
 
@@ -267,9 +332,11 @@ int main(int argc, char** argv) {
     const auto window = [&] { return static_cast<Window>(std::strtoul(argv[2], nullptr, 0)); };
     if (command == "watch") return watch(d);
     if (command == "close" && argc >= 3) return closeRequests(d, window(), argc > 3 ? std::atoi(argv[3]) : 1);
+    if (command == "wm-close" && argc == 3) return windowManagerClose(d, window());
+    if (command == "frame" && argc == 3) return frame(d, window());
     if (command == "describe" && argc == 3) return describe(d, window());
     if (command == "icon" && argc == 3) return icon(d, window());
     if (command == "shot" && argc == 4) return shot(d, window(), argv[3]);
-    std::fprintf(stderr, "usage: x11probe watch | close XID [COUNT] | describe XID | icon XID | shot XID FILE\n");
+    std::fprintf(stderr, "usage: x11probe watch | close XID [COUNT] | wm-close XID | frame XID | describe XID | icon XID | shot XID FILE\n");
     return 2;
 }

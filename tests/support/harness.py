@@ -1,4 +1,5 @@
-"""Shared pieces of the window tests: an X server, the release server, a fake browser launcher.
+"""Shared pieces of the window tests: an X server (with a window manager if asked), a Wayland
+compositor, the release server, a fake browser launcher.
 
     import harness
     with harness.Xvfb() as x, harness.ReleaseServer(page) as srv:
@@ -10,6 +11,7 @@ import contextlib
 import json
 import os
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -98,6 +100,103 @@ class Xvfb:
         env.pop("WAYLAND_DISPLAY", None)
         env.update(extra)
         return env
+
+
+def _private_dir(prefix):
+    """A folder of the test's own, readable by nobody else (XDG_RUNTIME_DIR must be 0700)."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(path, 0o700)
+    return path
+
+
+class Openbox(Started):
+    """A window manager on an X server of the test's own (Xvfb), as a desktop has one.
+
+    Openbox: a small packaged window manager that follows EWMH, answers
+    _NET_REQUEST_FRAME_EXTENTS before a window is mapped, draws decorations of
+    its own (a frame the size of the window must include) and closes a window
+    from its close button or from _NET_CLOSE_WINDOW alike, with WM_DELETE_WINDOW.
+    It reads its default settings and theme only: its folders are the test's own.
+    """
+
+    def __init__(self, x):
+        super().__init__()
+        self.x = x
+
+    def _start(self):
+        home = self.stack.enter_context(tempfile.TemporaryDirectory(prefix="openbox-"))
+        env = self.x.env(HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                         XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "data"))
+        self.log_path = os.path.join(home, "log")
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=log, stderr=subprocess.STDOUT)
+        self.stack.callback(_stop, self.process)
+        # Ready once it manages the screen: it then names itself on the root window.
+        if not wait_until(lambda: self.process.poll() is not None or self.running_manager(), 30):
+            raise RuntimeError("openbox did not take the screen")
+        if self.process.poll() is not None:
+            with open(self.log_path, "rb") as log:
+                raise RuntimeError(f"openbox ended: {log.read().decode('utf-8', 'replace')}")
+
+    def running_manager(self):
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.x.env(),
+                             capture_output=True, text=True).stdout
+        return "window id" in out
+
+
+class Weston(Started):
+    """A headless Wayland compositor of the test's own: its own socket name in an
+    XDG_RUNTIME_DIR of its own (0700), no X server anywhere in its environment.
+
+    Pixman renders, so that its screenshooter (allowed by --debug) has pixels to
+    give; the headless backend has no input devices, so its clients get no seat.
+    """
+
+    SOCKET = "tessmoor-wayland-0"
+
+    def _start(self):
+        self.runtime_dir = _private_dir("wayland-runtime-")
+        self.stack.callback(shutil.rmtree, self.runtime_dir, True)
+        self.log_path = os.path.join(self.runtime_dir, "weston.log")
+        env = self.env()
+        env.pop("WAYLAND_DISPLAY")
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug", f"--socket={self.SOCKET}",
+             "--width=1024", "--height=768", "--idle-time=0", "--no-config", f"--log={self.log_path}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.stack.callback(_stop, self.process)
+        socket_path = os.path.join(self.runtime_dir, self.SOCKET)
+        wait_until(lambda: os.path.exists(socket_path) or self.process.poll() is not None, 30)
+        if not os.path.exists(socket_path):
+            raise RuntimeError(f"weston did not start: {self.log()}")
+
+    def log(self):
+        if not os.path.exists(self.log_path):
+            return ""
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def env(self, **extra):
+        """The test's environment on this compositor alone: no X display."""
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime_dir, WAYLAND_DISPLAY=self.SOCKET, GDK_BACKEND="wayland")
+        env.pop("DISPLAY", None)
+        env.update(extra)
+        return env
+
+    def screenshot(self, png_path):
+        """The whole output as PNG, through weston's own screenshooter."""
+        shots = tempfile.mkdtemp(prefix="weston-shot-")
+        try:
+            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env(), check=True, timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            taken = [name for name in os.listdir(shots) if name.endswith(".png")]
+            if len(taken) != 1:
+                raise AssertionError(f"weston-screenshooter left {taken}")
+            os.makedirs(os.path.dirname(png_path), exist_ok=True)
+            shutil.move(os.path.join(shots, taken[0]), png_path)
+        finally:
+            shutil.rmtree(shots, True)
+        return png_path
 
 
 class ReleaseServer:

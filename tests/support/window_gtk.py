@@ -1,6 +1,12 @@
 """The X11/GTK side of the window driver (window_driver.py): the real updater in an X
 server of its own (Xvfb), the release server on the build's loopback port, a recording
 xdg-open, x11probe watching the window, and the inspection module reporting what GTK shows.
+
+The desktop it runs on is the session's option:
+    "bare"     Xvfb alone: no window manager, the client area is the whole window
+    "openbox"  Xvfb with a window manager that frames the window (harness.Openbox)
+    "wayland"  a headless Wayland compositor (harness.Weston), no X server at all,
+               read through AT-SPI (WaylandUpdater)
 """
 
 import contextlib
@@ -11,8 +17,10 @@ import tempfile
 import threading
 import time
 
+import accessibility
 import harness
 import picture
+from window_definition import BUTTONS
 
 
 OPAQUE = 0xFFFFFFFF
@@ -72,12 +80,55 @@ class Watch:
         self.process.stdout.close()
 
 
-class Session:
-    """Nothing to share between runs: each run has an X server of its own."""
+DESKTOPS = ("bare", "openbox", "wayland")
 
-    def __init__(self, facts, name):
+
+class Inspected:
+    """What the inspection module (GTK_MODULES) reports from inside the updater, on any desktop."""
+
+    def inspect_env(self, directory):
+        """The variables that load the module, reporting into files in directory."""
+        self.report_path = os.path.join(directory, "report.json")
+        self.opacity_path = os.path.join(directory, "opacities")
+        return {"GTK_MODULES": os.path.abspath(self.facts.inspect_module),
+                "TESSMOOR_INSPECT_REPORT": self.report_path, "TESSMOOR_INSPECT_OPACITY": self.opacity_path}
+
+    def opacities_set(self):
+        """Every opacity GTK gave the window (0..255), in order, from the inspection module:
+        also the last one, which the window may take away with it before the probe reads it."""
+        if not os.path.exists(self.opacity_path):
+            return []
+        with open(self.opacity_path) as f:
+            return [int(line) for line in f if line.endswith("\n")]
+
+    def report(self):
+        """What GTK shows, from the inspection module (the newest complete report)."""
+        with open(self.report_path, encoding="utf-8") as f:
+            return json.load(f)
+
+    def wait_report(self, predicate, timeout=20):
+        """The first report whose window satisfies predicate(window)."""
+        def check():
+            if not os.path.exists(self.report_path):
+                return None
+            windows = self.report()["windows"]
+            return windows[0] if windows and predicate(windows[0]) else None
+        window = harness.wait_until(check, timeout)
+        if not window:
+            last = self.report() if os.path.exists(self.report_path) else None
+            raise AssertionError(f"no report matched; last report: {last}")
+        return window
+
+
+class Session:
+    """Nothing to share between runs: each run has a display of its own, on the desktop asked for."""
+
+    def __init__(self, facts, name, desktop="bare"):
+        if desktop not in DESKTOPS:
+            raise ValueError(f"desktop {desktop!r}: one of {DESKTOPS}")
         self.facts = facts
         self.name = name
+        self.desktop = desktop
 
     def __enter__(self):
         return self
@@ -86,10 +137,12 @@ class Session:
         pass
 
     def start(self, **options):
-        return Updater(self.facts, **options)
+        if self.desktop == "wayland":
+            return WaylandUpdater(self.facts, **options)
+        return Updater(self.facts, window_manager=self.desktop == "openbox", **options)
 
 
-class Updater(harness.Started):
+class Updater(Inspected, harness.Started):
     """The updater running in an X server of its own, with everything it talks to."""
 
     # After the last address expected at the browser launcher, how long to wait for one that should not come.
@@ -98,8 +151,9 @@ class Updater(harness.Started):
     # wake the interface thread once, so a busy thread (a label of a mebibyte) takes only a few.
     FADE_OUT_STEPS_SEEN = 1
 
-    def __init__(self, facts, page=None, mode="normal", server=True, program=None):
+    def __init__(self, facts, page=None, mode="normal", server=True, program=None, window_manager=False):
         self.facts = facts
+        self.window_manager = window_manager
         self.program = program or facts.updater
         self.page = page
         self.mode = mode
@@ -113,6 +167,8 @@ class Updater(harness.Started):
         tmp = self.stack.enter_context(tempfile.TemporaryDirectory(prefix="updater-window-"))
         self.tmp = tmp
         self.x = self.stack.enter_context(harness.Xvfb())
+        if self.window_manager:
+            self.stack.enter_context(harness.Openbox(self.x))
         self.server = None
         if self.with_server:
             self.server = self.stack.enter_context(
@@ -121,13 +177,9 @@ class Updater(harness.Started):
         self.fake = harness.FakeXdgOpen(tmp)
         self.watch = Watch(self.facts.x11probe, self.x.env())
         self.stack.callback(self.watch.stop)
-        self.report_path = os.path.join(tmp, "report.json")
-        self.opacity_path = os.path.join(tmp, "opacities")
         env = self.x.env(
             PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"],
-            GTK_MODULES=os.path.abspath(self.facts.inspect_module),
-            TESSMOOR_INSPECT_REPORT=self.report_path,
-            TESSMOOR_INSPECT_OPACITY=self.opacity_path,
+            **self.inspect_env(tmp),
             GDK_BACKEND="x11",
             NO_AT_BRIDGE="1",  # no accessibility bus here; GTK would wait for one
             G_DEBUG="fatal-criticals")  # GTK API misuse ends the run
@@ -145,27 +197,32 @@ class Updater(harness.Started):
 
     # --- the window ---
 
+    def maps(self):
+        """The map events of the updater's windows: a window manager's frames left out (a frame
+        is reparented into before it is mapped, so it is known by then)."""
+        frames = {int(rest[0], 16) for _, _, _, rest in self.watch.events("reparent")}
+        return [event for event in self.watch.events("map") if event[2] not in frames]
+
     def wait_mapped(self, timeout=30):
         """The X window id of the updater's window once it is mapped."""
-        ok = harness.wait_until(lambda: self.watch.events("map") or self.process.poll() is not None, timeout)
-        if not ok or not self.watch.events("map"):
+        ok = harness.wait_until(lambda: self.maps() or self.process.poll() is not None, timeout)
+        if not ok or not self.maps():
             raise AssertionError(f"the window was not mapped; exit code {self.process.poll()}\n{self.stderr_text()}")
-        return self.watch.events("map")[0][2]
+        return self.maps()[0][2]
 
     def map_place(self):
-        _, _, _, rest = self.watch.events("map")[0]
+        _, _, _, rest = self.maps()[0]
         return tuple(int(v) for v in rest)
+
+    def frame(self, xid):
+        """{"frame": [x, y, w, h] of what holds the window on the screen (the window manager's
+        frame, or the window itself), "client": the window's own, "extents": _NET_FRAME_EXTENTS or None}."""
+        out = subprocess.run([self.facts.x11probe, "frame", hex(xid)], env=self.x.env(), check=True,
+                             capture_output=True).stdout
+        return json.loads(out)
 
     def opacities(self, xid):
         return self.watch.opacities(xid)
-
-    def opacities_set(self):
-        """Every opacity GTK gave the window (0..255), in order, from the inspection module:
-        also the last one, which the window may take away with it before the probe reads it."""
-        if not os.path.exists(self.opacity_path):
-            return []
-        with open(self.opacity_path) as f:
-            return [int(line) for line in f if line.endswith("\n")]
 
     def wait_opaque(self, xid, timeout=20):
         """Waits until the fade-in has set some opacity and ended fully opaque."""
@@ -191,24 +248,6 @@ class Updater(harness.Started):
             values = values[2 + width * height:]
         return icons
 
-    def report(self):
-        """What GTK shows, from the inspection module (the newest complete report)."""
-        with open(self.report_path, encoding="utf-8") as f:
-            return json.load(f)
-
-    def wait_report(self, predicate, timeout=20):
-        """The first report whose window satisfies predicate(window)."""
-        def check():
-            if not os.path.exists(self.report_path):
-                return None
-            windows = self.report()["windows"]
-            return windows[0] if windows and predicate(windows[0]) else None
-        window = harness.wait_until(check, timeout)
-        if not window:
-            last = self.report() if os.path.exists(self.report_path) else None
-            raise AssertionError(f"no report matched; last report: {last}")
-        return window
-
     def control(self, window, name):
         return next(c for c in window["controls"] if c["name"] == name)
 
@@ -222,11 +261,16 @@ class Updater(harness.Started):
         subprocess.run(["xdotool", "click", "1"], env=self.x.env(), check=True)
 
     def close(self, xid, count=1):
-        """Close requests as a window manager sends them (WM_DELETE_WINDOW).
+        """Close requests as a window manager sends them (WM_DELETE_WINDOW); with a window manager
+        running, through it (_NET_CLOSE_WINDOW), which sends them as its close button does.
 
         Returns the time just before sending: the updater cannot have seen them earlier."""
         asked_at = time.monotonic()
-        subprocess.run([self.facts.x11probe, "close", hex(xid), str(count)], env=self.x.env(), check=True)
+        if self.window_manager:
+            for _ in range(count):
+                subprocess.run([self.facts.x11probe, "wm-close", hex(xid)], env=self.x.env(), check=True)
+        else:
+            subprocess.run([self.facts.x11probe, "close", hex(xid), str(count)], env=self.x.env(), check=True)
         return asked_at
 
     def screenshot(self, xid, png_path):
@@ -317,5 +361,125 @@ class Updater(harness.Started):
     def shot(self, name):
         """A screenshot of the window, saved as artifacts/name.png; returns it as a picture.Image."""
         return self.screenshot(self.xid, os.path.join(self.facts.artifacts, name + ".png"))
+
+    def screen_shot(self, name):
+        """The whole screen, window manager's frame and all, saved as artifacts/name.png; returns the path."""
+        path = os.path.join(self.facts.artifacts, name + ".png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["import", "-window", "root", path], env=self.x.env(), check=True)
+        return path
+
+
+class WaylandUpdater(Inspected, harness.Started):
+    """The updater on a headless Wayland compositor of its own, read through AT-SPI on a bus of
+    its own (accessibility.py): there is no X server to ask. Connects this process to that bus,
+    so once per process.
+
+    Only some verbs can be had here: a Wayland client cannot look at another's window, place
+    it, or ask it to close (see request_close)."""
+
+    # GTK's own start on a compositor without input devices (the headless backend has no seat):
+    # its key map asks the missing seat for a keyboard. Every desktop has a seat.
+    NO_SEAT_WARNING = "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed"
+
+    def __init__(self, facts, page=None, mode="normal", server=True, program=None):
+        self.facts = facts
+        self.program = program or facts.updater
+        self.page = page
+        self.mode = mode
+        self.with_server = server
+        self.process = None
+        super().__init__()
+
+    def _start(self):
+        self.tmp = self.stack.enter_context(tempfile.TemporaryDirectory(prefix="updater-wayland-"))
+        self.compositor = self.stack.enter_context(harness.Weston())
+        self.bus = self.stack.enter_context(accessibility.AccessibilityBus(self.compositor))
+        self.server = None
+        if self.with_server:
+            self.server = self.stack.enter_context(
+                harness.ReleaseServer(self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
+                                      path=self.facts.sample_page_path))
+        self.fake = harness.FakeXdgOpen(self.tmp)
+        self.Atspi = accessibility.connect(self.bus)
+        self.env = self.bus.env(PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"], **self.inspect_env(self.tmp))
+        self.stderr_path = os.path.join(self.tmp, "stderr")
+        self.stderr = open(self.stderr_path, "wb")
+        self.stack.callback(self.stderr.close)
+        self.process = subprocess.Popen([self.program], env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.stack.callback(self._kill)
+
+    def _kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def stderr_text(self):
+        self.stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_shown(self, label, timeout=30):
+        """The updater's frame once it shows, with a label of this text; its accessible."""
+        self.frame = harness.wait_until(
+            lambda: accessibility.shown_frame(self.Atspi, os.path.basename(self.program), label), timeout)
+        if self.frame is None:
+            raise AssertionError(f"no frame showing {label!r} on the accessibility bus; applications: "
+                                 f"{accessibility.applications(self.Atspi)}; exit code {self.process.poll()}\n"
+                                 f"{self.stderr_text()}")
+        return self.frame
+
+    def _button(self, caption):
+        return next(a for a in accessibility.descendants(self.frame)
+                    if a.get_role_name() == "push button" and a.get_name() == caption)
+
+    def _press(self, button):
+        action = button.get_action_iface()
+        names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+        return action.do_action(names.index("click"))
+
+    def wait_opaque(self, timeout=20):
+        """Waits until the fade-in has ended; returns every opacity GTK was given until then. Only
+        the toolkit knows it here: it draws the opacity into the window's own pixels."""
+        if not harness.wait_until(lambda: self.opacities_set()[-1:] == [255], timeout):
+            raise AssertionError(f"the fade-in did not end: {self.opacities_set()}")
+        return self.opacities_set()
+
+    def controls(self):
+        """[(role, text)] of the window's labels and buttons, in the accessible tree's order: those
+        of the client area, beside which GTK draws a title bar of its own here."""
+        client = self._button(next(iter(BUTTONS))).get_parent()
+        return [(a.get_role_name(), a.get_name()) for a in accessibility.descendants(client)
+                if a.get_role_name() in ("label", "push button")]
+
+    def click(self, name):
+        """The named button's AT-SPI action "click", as a screen reader presses it; True when done."""
+        return self._press(self._button(next(c for c, n in BUTTONS.items() if n == name)))
+
+    def press_title_bar_close(self):
+        """The close button of the title bar GTK draws on a compositor that leaves decorations to
+        its clients (weston does): the user's close from the window itself. True when done."""
+        return self._press(self._button("Close"))
+
+    def browser_calls(self):
+        return self.fake.calls()
+
+    def wait_browser_calls(self, count, timeout=10):
+        return self.fake.wait_calls(count, timeout)
+
+    def request_close(self, count=1):
+        raise NotImplementedError(
+            "Wayland has no way for one client to ask another's window to close; press_title_bar_close "
+            "is the user's close from the window's own title bar")
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the updater did not end within {timeout} s")
+
+    def shot(self, name):
+        """The compositor's whole output, saved as artifacts/name.png; returns the path."""
+        return self.compositor.screenshot(os.path.join(self.facts.artifacts, name + ".png"))
 
 
