@@ -15,7 +15,7 @@ import unittest
 import buildfacts
 import wineprefix
 from harness import ReleaseServer, write_page
-from release_check_test import untrusted_https_server
+from tls_servers import CERTIFICATE, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
 MANUAL_PAGE = os.path.join(FACTS.source_dir, "packaging", "man", "release-check.1")
@@ -199,6 +199,25 @@ class DownloadCheckTest(unittest.TestCase):
                 text = out.decode("utf-8")
                 self.assertIn("problem: download 1: the server answered with status 404", text)
                 self.assertIn("check download 2:   HEAD, answered with status 200", text)
+
+    def test_cacert_reaches_the_download_checks(self):
+        # Download 2 on an https server whose root only --cacert names (a landing page: a note at most).
+        with https_server(b"<html>a landing page</html>") as https:
+            page = self.write_page("cacert", "http://dl.example/?from=" + FACTS.prefix + "7.14.zip?update=21",
+                                   https + "KALMERDINE_7.14.zip")
+            if FACTS.wine_arch:
+                # WinINet trusts the Windows certificate store alone: the option is refused, not ignored.
+                code, out, err = self.runner.run("--cacert", CERTIFICATE, "--check-downloads", "--json", page)
+                self.assertEqual((code, out), (2, b""))
+                self.assertIn(b"Windows certificate store", err)
+                return
+            for name, args, problems in (("WithoutCacert", [], ["no-answer"]),
+                                         ("WithCacert", ["--cacert", CERTIFICATE], [])):
+                with self.subTest(name):
+                    code, out, err = self.runner.run(*args, "--check-downloads", "--json", page)
+                    self.assertEqual(err, b"")
+                    second = json.loads(out)["downloads"][1]
+                    self.assertEqual([p["code"] for p in second["problems"]], problems)
 
     def test_json_without_checks(self):
         page = self.write_page("plain", "http://dl.example/?from=" + FACTS.prefix + "7.14.zip?update=21",
