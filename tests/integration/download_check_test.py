@@ -219,6 +219,37 @@ class DownloadCheckTest(unittest.TestCase):
                     second = json.loads(out)["downloads"][1]
                     self.assertEqual([p["code"] for p in second["problems"]], problems)
 
+    def test_https_page_says_its_tls(self):
+        # The Windows build says which protocol WinINet negotiated for the page (Wine 8's WinINet
+        # leaves that query a stub: it cannot tell); the Linux build's fetch does not say, its
+        # TLS 1.2 check speaks instead (release_check_test).
+        with open(self.write_page("tls", "http://dl.example/?from=" + FACTS.prefix + "7.14.zip?update=21",
+                                  "http://dl.example/KALMERDINE_7.14.zip"), "rb") as f:
+            body = f.read()
+        runner = Runner()  # a prefix of its own: the root it trusts stays out of the other tests'
+        try:
+            with https_server(body) as https:
+                if FACTS.wine_arch:
+                    wineprefix.trust_root(runner.prefix, CERTIFICATE)
+                    # Wine's WinINet matches the host against the certificate's DNS names only.
+                    args = [https.replace("127.0.0.1", "localhost") + "page"]
+                else:
+                    args = ["--cacert", CERTIFICATE, https + "page"]
+                code, out, err = runner.run("--json", *args)
+                self.assertEqual((code, err), (0, b""), out)
+                source = json.loads(out)["source"]
+                self.assertEqual(source["fetch"]["code"], "answered")
+                code, out, _ = runner.run(*args)
+                lines = [line for line in self.text(out).decode().splitlines() if line.startswith("tls:")]
+                if FACTS.wine_arch:
+                    self.assertIn(source["tls"]["code"], ("cannot-tell", "tls1.2", "tls1.3"))
+                    self.assertEqual(lines, ["tls:            " + source["tls"]["words"]])
+                else:
+                    self.assertIsNone(source["tls"])
+                    self.assertEqual(lines, [])
+        finally:
+            runner.close()
+
     def test_json_without_checks(self):
         page = self.write_page("plain", "http://dl.example/?from=" + FACTS.prefix + "7.14.zip?update=21",
                                "http://dl.example/a b")
