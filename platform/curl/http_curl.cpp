@@ -120,7 +120,8 @@ public:
         curl.easySetopt(h, CURLOPT_ERRORBUFFER, error_);
         if (!limits.caFile.empty()) {
             curl.easySetopt(h, CURLOPT_CAINFO, limits_.caFile.c_str());
-            curl.easySetopt(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));  // instead of the system's, not beside
+            // Instead of the system's roots, not beside them.
+            curl.easySetopt(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         }
     }
 
@@ -314,7 +315,8 @@ std::vector<Tls12Refusal> tls12Refusals(const std::vector<std::string>& hops, co
         CURL* h = transfer.handle();
         // The handshake is the question: no request is sent.
         curl->easySetopt(h, CURLOPT_CONNECT_ONLY, 1L);
-        curl->easySetopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_DEFAULT) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+        curl->easySetopt(h, CURLOPT_SSLVERSION,
+                         static_cast<long>(CURL_SSLVERSION_DEFAULT) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
         const CURLcode code = transfer.perform();
         // OpenSSL names a refused version with an alert; libcurl gives it this code.
         if (code == CURLE_SSL_CONNECT_ERROR) refusals.push_back({hop, host, transfer.outcome(code, false).detail});
