@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -15,7 +16,20 @@ struct HttpLimits {
     std::chrono::milliseconds totalTimeout{20'000};  // the body is used as far as it arrived
     std::size_t maxBodyBytes = std::size_t{16} << 20;  // a larger body counts as a failure
     long maxRedirects = 10;
+    // A PEM file of CA certificates to trust instead of the system's (a
+    // private or test root); empty: the system's. It travels with the limits
+    // because every request of a run takes both from the same place. Only
+    // where HTTP_TAKES_CA_FILE.
+    std::string caFile;
 };
+
+// Whether this backend reads HttpLimits::caFile. libcurl does; WinINet trusts
+// the system's certificate store alone.
+extern const bool HTTP_TAKES_CA_FILE;
+
+// The TLS protocol the last answer came over, where the backend's TLS says
+// (WinINet: Schannel); NotAsked over plain http and where the backend does not ask.
+enum class TlsProtocol { NotAsked, CannotTell, Ssl3, Tls10, Tls11, Tls12, Tls13 };
 
 // How a request ended, as the backend saw it. The updater does not look: the
 // body rules above hold whatever this says. release-check prints it.
@@ -37,6 +51,10 @@ struct HttpOutcome {
     HttpEnd end = HttpEnd::Failed;
     long status = 0;     // the status code of the last answer, 0 when none arrived
     std::string detail;  // the backend's own words, for Failed (and any error)
+    // httpGet: the address of each request made, in order, the first
+    // included, the one a failure happened at last (UTF-8, as requested).
+    std::vector<std::string> hops{};
+    TlsProtocol tls = TlsProtocol::NotAsked;  // httpGet, for the last answer
 };
 
 // The answer's headers arrived: it stands, whatever then happened to its body.
@@ -74,6 +92,21 @@ struct ProbeAnswer {
 // the first bytes that arrive.
 ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view userAgent,
                       const HttpLimits& limits = {});
+
+// An https hop whose server refused a client that speaks TLS 1.2 at most.
+struct Tls12Refusal {
+    std::string address;  // the hop, as requested
+    std::string host;     // its host (and port, when the address gives one)
+    std::string detail;   // the TLS library's words
+};
+
+// Tries a TLS handshake, capped at TLS 1.2, with the server of each https
+// address among hops (each server once), as WinINet on Windows 10 and
+// earlier would make it, and returns those that refuse it. A handshake that
+// fails for another reason (no connection) is not a refusal. The WinINet
+// backend returns none: its own fetch of the page was already made by the
+// system's TLS, and TlsProtocol says what it negotiated.
+std::vector<Tls12Refusal> tls12Refusals(const std::vector<std::string>& hops, const HttpLimits& limits = {});
 
 // Starts, on a detached thread, what the first httpGet would otherwise set up
 // itself (loading the HTTP library, initialising TLS), so that it overlaps the

@@ -1,8 +1,8 @@
 // release-check: reads a release page the way the updater does and tells the
 // page's maintainer what the updater would take from it, and why a value is empty.
 //
-//   release-check [--check-downloads] [--json] [SOURCE]
-//   release-check --field NAME [SOURCE]
+//   release-check [--check-downloads] [--json] [--cacert FILE] [SOURCE]
+//   release-check --field NAME [--cacert FILE] [SOURCE]
 //   release-check --version   (and the libiconv version it was built with)
 //
 // Exit 0 when download1Url, latestVersion and download2Url are all non-empty
@@ -74,7 +74,7 @@ std::string fieldNames() {
 void printHelp() {
     std::printf(
         "Usage: release-check [--field NAME] [SOURCE]\n"
-        "       release-check [--check-downloads] [--json] [SOURCE]\n"
+        "       release-check [--check-downloads] [--json] [--cacert FILE] [SOURCE]\n"
         "\n"
         "Reads a release page the way the updater does (UTF-8 converted to GB18030,\n"
         "then the two link assignments and the version taken out of it) and shows\n"
@@ -102,6 +102,10 @@ void printHelp() {
         "                or text answer at download 1; at download 2, a web page\n"
         "                is a note: it may be a landing page)\n"
         "  --json        the report as one JSON object (see release-check(1))\n"
+        "  --cacert FILE trust the CA certificates in FILE (PEM) instead of the\n"
+        "                system's, for a private or test root: for the page, its\n"
+        "                TLS 1.2 check and the download checks (not in the Windows\n"
+        "                build, whose WinINet trusts the Windows certificate store)\n"
         "  --help        show this help and exit\n"
         "  --version     show the version and the libiconv it converts with, and exit\n"
         "  --            the next argument is SOURCE even if it begins with -\n"
@@ -114,7 +118,11 @@ void printHelp() {
         "no end marker after it, and whether the page has LF line ends; first address\n"
         "without the prefix and suffix); and a warning for each address that the\n"
         "updater would refuse to open, and for each one that is plain http\n"
-        "(except to a loopback address).\n"
+        "(except to a loopback address). For an https page, or one redirected\n"
+        "through https, each https server is also tried with TLS 1.2 at most, which\n"
+        "is what the updater on Windows 10 and earlier speaks: a warning names each\n"
+        "one that refuses it. The Windows build says instead which TLS protocol\n"
+        "its own fetch negotiated.\n"
         "\n"
         "The page must hold, each on a line ending in CR LF:\n"
         "  var link1 = \"%.*sVERSION%.*s\";\n"
@@ -185,6 +193,7 @@ int main(int argc, char** argv) {
     const Field* field = nullptr;
     bool checkDownloads = false;
     bool json = false;
+    std::optional<std::string> caFile;
     std::optional<std::string> sourceArgument;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -206,6 +215,10 @@ int main(int argc, char** argv) {
             checkDownloads = true;
         } else if (!optionsEnded && arg == "--json") {
             json = true;
+        } else if (!optionsEnded && arg == "--cacert") {
+            if (caFile) return usageError("--cacert given twice");
+            if (i + 1 == args.size()) return usageError("--cacert needs a FILE");
+            caFile = args[++i];
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -221,6 +234,19 @@ int main(int argc, char** argv) {
         return usageError(std::string("--field prints the field alone, without ") +
                           (json ? "--json" : "--check-downloads"));
 
+    platform::HttpLimits limits;
+    if (caFile) {
+        if (!platform::HTTP_TAKES_CA_FILE)
+            return usageError("--cacert: this build fetches with WinINet, which trusts the Windows certificate store "
+                              "alone; add the root certificate there");
+        // Said now, rather than as a failed handshake with each server.
+        const std::filesystem::path path = platform::pathFromArgument(*caFile);
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error) || !std::ifstream(path, std::ios::binary))
+            return usageError("cannot read --cacert '" + *caFile + "'");
+        limits.caFile = path.string();
+    }
+
     const Source source = sourceFrom(sourceArgument);
     std::string body;
     std::optional<report::Fetch> fetch;
@@ -228,7 +254,10 @@ int main(int argc, char** argv) {
         case SourceKind::BuiltIn:
         case SourceKind::Url:
             fetch.emplace();
+            fetch->limits = limits;
             body = platform::httpGet(source.name, fetch->limits, &fetch->outcome);
+            // What the updater on an older Windows would meet at each https hop.
+            if (field == nullptr) fetch->tls12Refused = platform::tls12Refusals(fetch->outcome.hops, limits);
             break;
         case SourceKind::StandardInput:
             if (!readStream(stdin, body)) {
@@ -257,7 +286,8 @@ int main(int argc, char** argv) {
 
     release::DownloadChecks checks = release::downloadAddresses(info);
     if (checkDownloads)
-        release::askDownloadServers(checks, std::string(release::CHECK_USER_AGENT_NAME) + "/" TESSMOOR_VERSION);
+        release::askDownloadServers(checks, std::string(release::CHECK_USER_AGENT_NAME) + "/" TESSMOOR_VERSION,
+                                    limits);
     const report::Report report = report::makeReport(source, body.size(), std::move(fetch), info, trace, checks);
     const std::string printed = json ? report::renderJson(report) : report::renderText(report);
     std::fwrite(printed.data(), 1, printed.size(), stdout);

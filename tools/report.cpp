@@ -134,6 +134,20 @@ constexpr Row<platform::ProbeMethod, std::string_view> PROBE_METHODS[] = {
 };
 static_assert(inEnumOrder(PROBE_METHODS, platform::ProbeMethod::FirstByte));
 
+// What the system's TLS (Schannel, through WinINet) negotiated for the page.
+constexpr Row<platform::TlsProtocol, std::string_view> TLS_PROTOCOLS[] = {
+    {platform::TlsProtocol::NotAsked, "", ""},
+    {platform::TlsProtocol::CannotTell, "cannot-tell",
+     "cannot tell: this system's TLS does not say which protocol it negotiated for the page"},
+    {platform::TlsProtocol::Ssl3, "ssl3", "SSL 3.0, as this system's TLS negotiated it for the page"},
+    {platform::TlsProtocol::Tls10, "tls1.0", "TLS 1.0, as this system's TLS negotiated it for the page"},
+    {platform::TlsProtocol::Tls11, "tls1.1", "TLS 1.1, as this system's TLS negotiated it for the page"},
+    {platform::TlsProtocol::Tls12, "tls1.2", "TLS 1.2, as this system's TLS negotiated it for the page"},
+    {platform::TlsProtocol::Tls13, "tls1.3",
+     "TLS 1.3, as this system's TLS negotiated it for the page (Windows 10 and earlier speak TLS 1.2 at most)"},
+};
+static_assert(inEnumOrder(TLS_PROTOCOLS, platform::TlsProtocol::Tls13));
+
 // Why pageText is empty: the page trace's problem, with the converter's.
 enum class PageFinding { NoBody, ZeroByteFirst, InvalidSequence, IncompleteSequence, NoMapping, UnknownEncoding };
 
@@ -322,10 +336,11 @@ struct Subject {
     std::string_view marker;
     const ReleaseInfo* info = nullptr;
     std::size_t zeroByte = 0;
+    const platform::Tls12Refusal* refusal = nullptr;  // for tls12-refused
 };
 using SubjectWords = std::string (*)(const Subject&);
 
-enum class WarningKind { RefusedAddress, PlainHttp, RunsOverLineBreak, CutAtSentinel };
+enum class WarningKind { RefusedAddress, PlainHttp, RunsOverLineBreak, CutAtSentinel, Tls12Refused };
 constexpr Row<WarningKind, SubjectWords> WARNINGS[] = {
     {WarningKind::RefusedAddress, "refused-address",
      [](const Subject& s) {
@@ -344,8 +359,16 @@ constexpr Row<WarningKind, SubjectWords> WARNINGS[] = {
      }},
     {WarningKind::CutAtSentinel, "cut-at-sentinel",
      [](const Subject& s) { return s.label + " is cut at " + quoted(release::LINK_SENTINEL) + " inside its value"; }},
+    {WarningKind::Tls12Refused, "tls12-refused",
+     [](const Subject& s) {
+         const platform::Tls12Refusal& r = *s.refusal;
+         return "the https server at " + r.host + " refuses a client that speaks TLS 1.2 at most" +
+                (r.detail.empty() ? "" : " (" + r.detail + ")") + ": the updater on Windows 10 and earlier, whose " +
+                "WinINet (Schannel) speaks TLS 1.2 at most, would get no page from " + r.address +
+                " and show an empty version";
+     }},
 };
-static_assert(inEnumOrder(WARNINGS, WarningKind::CutAtSentinel));
+static_assert(inEnumOrder(WARNINGS, WarningKind::Tls12Refused));
 
 enum class NoteKind { ZeroByte, MirrorWithoutVersion, WebPage };
 constexpr Row<NoteKind, SubjectWords> NOTES[] = {
@@ -475,6 +498,7 @@ std::vector<std::string_view> everyCode() {
     add(HTTP_ENDS);
     add(SOURCE_KINDS);
     add(PROBE_METHODS);
+    add(TLS_PROTOCOLS);
     add(PAGE_FINDINGS);
     add(LINK_PROBLEMS);
     add(VERSION_PROBLEMS);
@@ -508,7 +532,19 @@ Report makeReport(Source source, std::size_t bodyBytes, std::optional<Fetch> fet
     report.source = std::move(source);
     report.bodyBytes = bodyBytes;
     report.fetch = std::move(fetch);
-    if (report.fetch) report.fetchEnded = ended(report.fetch->outcome, report.fetch->limits, true);
+    if (report.fetch) {
+        report.fetchEnded = ended(report.fetch->outcome, report.fetch->limits, true);
+        if (const platform::TlsProtocol tls = report.fetch->outcome.tls; tls != platform::TlsProtocol::NotAsked) {
+            const auto& row = rowOf(TLS_PROTOCOLS, tls);
+            report.tls = Said{std::string(row.code), std::string(row.words)};
+        }
+        // About the page itself: on such a Windows its text, and every field with it, would be empty.
+        for (const platform::Tls12Refusal& refusal : report.fetch->tls12Refused) {
+            Subject subject;
+            subject.refusal = &refusal;
+            report.warnings.push_back({"pageText", said<WarningKind>(WARNINGS, WarningKind::Tls12Refused, subject)});
+        }
+    }
     report.info = &info;
 
     const release::PageTrace& page = trace.page;

@@ -29,6 +29,7 @@ struct Source {
 struct Fetch {
     platform::HttpLimits limits;
     platform::HttpOutcome outcome;
+    std::vector<platform::Tls12Refusal> tls12Refused;  // the page's https hops that refuse TLS 1.2
 };
 
 // A finding: a stable code for programs, and words for people. The words may
@@ -56,7 +57,7 @@ struct FieldReport {
 };
 
 struct Warning {
-    std::string_view field;  // the download address it is about
+    std::string_view field;  // the download address it is about; pageText for the page itself
     Said said;
 };
 
@@ -74,6 +75,7 @@ struct Report {
     std::size_t bodyBytes = 0;
     std::optional<Fetch> fetch;
     std::optional<Said> fetchEnded;  // how the page fetch ended
+    std::optional<Said> tls;         // the TLS protocol the page came over, where the backend says
     const ReleaseInfo* info = nullptr;
     std::vector<FieldReport> fields;  // all six, in the order of FIELDS
     std::optional<std::size_t> zeroByte;  // where a zero byte ends the page text, when the text is not empty

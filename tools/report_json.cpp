@@ -78,7 +78,8 @@ std::string renderJson(const Report& report) {
     std::string out = "{\n  \"schema\": 1,\n";
     out += "  \"source\": {\"kind\": " + jsonString(sourceCode(report.source.kind)) +
            ", \"name\": " + jsonString(report.source.name) + ", \"bytes\": " + std::to_string(report.bodyBytes) +
-           ", \"fetch\": " + (report.fetch ? jsonEnded(report.fetch->outcome, *report.fetchEnded) : "null") + "},\n";
+           ", \"fetch\": " + (report.fetch ? jsonEnded(report.fetch->outcome, *report.fetchEnded) : "null") +
+           ", \"tls\": " + (report.tls ? jsonSaid(*report.tls) : "null") + "},\n";
     out += "  \"fields\": {";
     for (std::size_t i = 0; i < report.fields.size(); ++i) {
         const FieldReport& field = report.fields[i];

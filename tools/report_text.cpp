@@ -53,6 +53,7 @@ std::string renderText(const Report& report) {
     Lines lines;
     lines.line("source:", report.source.name + " (" + std::to_string(report.bodyBytes) + " bytes)", VALUE_COLUMN);
     if (report.fetchEnded) lines.line("fetch:", report.fetchEnded->words, VALUE_COLUMN);
+    if (report.tls) lines.line("tls:", report.tls->words, VALUE_COLUMN);
     const FieldReport& pageText = report.field(&ReleaseInfo::pageText);
     if (pageText.whyEmpty)
         lines.line("page text:", "(empty) " + pageText.whyEmpty->words, VALUE_COLUMN);

@@ -1,8 +1,10 @@
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/curl/curl_loader.h"
@@ -116,6 +118,11 @@ public:
         curl.easySetopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
         curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
         curl.easySetopt(h, CURLOPT_ERRORBUFFER, error_);
+        if (!limits.caFile.empty()) {
+            curl.easySetopt(h, CURLOPT_CAINFO, limits_.caFile.c_str());
+            // Instead of the system's roots, not beside them.
+            curl.easySetopt(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        }
     }
 
     bool valid() const { return easy_ != nullptr; }
@@ -136,6 +143,43 @@ private:
     HttpLimits limits_;
     char error_[CURL_ERROR_SIZE] = "";
 };
+
+// The address libcurl is at: after a failed redirect hop, that hop's (measured
+// with libcurl 7.88: the hop that failed, not the one that redirected to it).
+std::string effectiveAddress(const CurlLibrary& curl, CURL* h) {
+    const char* effective = nullptr;
+    if (curl.easyGetinfo(h, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || effective == nullptr) return {};
+    return effective;
+}
+
+void addHop(std::vector<std::string>& hops, std::string address) {
+    if (!address.empty() && (hops.empty() || hops.back() != address)) hops.push_back(std::move(address));
+}
+
+// Each answer's status line names the hop that gave it.
+struct HopRecorder {
+    const CurlLibrary* curl;
+    CURL* handle;
+    std::vector<std::string>* hops;
+};
+
+std::size_t recordHop(char* data, std::size_t size, std::size_t count, void* user) {
+    const auto& recorder = *static_cast<HopRecorder*>(user);
+    const std::size_t bytes = size * count;
+    if (std::string_view(data, bytes).starts_with("HTTP/"))
+        addHop(*recorder.hops, effectiveAddress(*recorder.curl, recorder.handle));
+    return bytes;
+}
+
+// The host (and port) of an address: its authority without user information.
+std::string hostOf(std::string_view address) {
+    const std::size_t scheme = address.find("://");
+    if (scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
+    address = address.substr(0, address.find_first_of("/?#"));
+    const std::size_t at = address.rfind('@');
+    if (at != std::string_view::npos) address.remove_prefix(at + 1);
+    return std::string(address);
+}
 
 const CurlLibrary* loadedCurl(HttpOutcome& outcome) {
     const CurlLibrary* curl = loadCurl();
@@ -210,11 +254,17 @@ std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome*
     curl->easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
     curl->easySetopt(h, CURLOPT_WRITEFUNCTION, collect);
     curl->easySetopt(h, CURLOPT_WRITEDATA, &download);
+    std::vector<std::string> hops;
+    HopRecorder recorder{curl, h, &hops};
+    curl->easySetopt(h, CURLOPT_HEADERFUNCTION, recordHop);
+    curl->easySetopt(h, CURLOPT_HEADERDATA, &recorder);
 
     // Any error after the body began (time out, connection closed early) still
     // leaves the part that arrived; only an oversized body counts as nothing.
     const CURLcode code = transfer.perform();
     ended = transfer.outcome(code, download.overCap);
+    addHop(hops, effectiveAddress(*curl, h));  // a hop that failed before it answered
+    ended.hops = std::move(hops);
     if (outcome != nullptr) *outcome = ended;
     if (download.overCap) return {};
     return std::move(download.body);
@@ -245,10 +295,35 @@ ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view
 
     answer.outcome = transfer.outcome(transfer.perform(), false);
     if (headers.bodyBegan) answer.outcome = {HttpEnd::Answered, answer.outcome.status, ""};  // stopped by us
-    const char* effective = nullptr;
-    if (curl->easyGetinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
-        answer.finalAddress = effective;
+    if (std::string effective = effectiveAddress(*curl, h); !effective.empty()) answer.finalAddress = effective;
     return answer;
 }
+
+std::vector<Tls12Refusal> tls12Refusals(const std::vector<std::string>& hops, const HttpLimits& limits) {
+    std::vector<Tls12Refusal> refusals;
+    HttpOutcome ended;
+    const CurlLibrary* curl = loadedCurl(ended);
+    if (curl == nullptr) return refusals;
+    std::vector<std::string> tried;
+    for (const std::string& hop : hops) {
+        if (!startsWithIgnoringCase(hop, "https://")) continue;
+        const std::string host = hostOf(hop);
+        if (std::find(tried.begin(), tried.end(), host) != tried.end()) continue;
+        tried.push_back(host);
+        Transfer transfer(*curl, hop, limits, ended);
+        if (!transfer.valid()) continue;
+        CURL* h = transfer.handle();
+        // The handshake is the question: no request is sent.
+        curl->easySetopt(h, CURLOPT_CONNECT_ONLY, 1L);
+        curl->easySetopt(h, CURLOPT_SSLVERSION,
+                         static_cast<long>(CURL_SSLVERSION_DEFAULT) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+        const CURLcode code = transfer.perform();
+        // OpenSSL names a refused version with an alert; libcurl gives it this code.
+        if (code == CURLE_SSL_CONNECT_ERROR) refusals.push_back({hop, host, transfer.outcome(code, false).detail});
+    }
+    return refusals;
+}
+
+const bool HTTP_TAKES_CA_FILE = true;
 
 }  // namespace platform

@@ -1,4 +1,6 @@
 #include <windows.h>
+#include <wincrypt.h>
+#include <schannel.h>
 #include <wininet.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/http.h"
 #include "platform/thread.h"
@@ -30,6 +33,32 @@ using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
 // number and schemes are limited the same way as on Linux.
 constexpr DWORD REQUEST_FLAGS = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                                 INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI;
+
+// Not in MinGW-w64's wininet.h: the Windows SDK's option and its structure.
+constexpr DWORD OPTION_SECURITY_CONNECTION_INFO = 66;
+struct SecurityConnectionInfo {
+    DWORD dwSize;
+    BOOL fSecure;
+    SecPkgContext_ConnectionInfo connectionInfo;
+    SecPkgContext_CipherInfo cipherInfo;
+};
+
+// The protocol Schannel negotiated for a request that was sent, as the
+// request's handle tells it; CannotTell where WinINet does not say (Wine).
+TlsProtocol negotiatedProtocol(HINTERNET request) {
+    SecurityConnectionInfo info{};
+    info.dwSize = sizeof info;
+    DWORD size = sizeof info;
+    if (!InternetQueryOptionW(request, OPTION_SECURITY_CONNECTION_INFO, &info, &size) || !info.fSecure)
+        return TlsProtocol::CannotTell;
+    const DWORD protocol = info.connectionInfo.dwProtocol;
+    if (protocol & SP_PROT_TLS1_3) return TlsProtocol::Tls13;
+    if (protocol & SP_PROT_TLS1_2) return TlsProtocol::Tls12;
+    if (protocol & SP_PROT_TLS1_1) return TlsProtocol::Tls11;
+    if (protocol & SP_PROT_TLS1_0) return TlsProtocol::Tls10;
+    if (protocol & SP_PROT_SSL3) return TlsProtocol::Ssl3;
+    return TlsProtocol::CannotTell;
+}
 
 struct Target {
     bool secure = false;
@@ -167,6 +196,18 @@ public:
         if (!expired_) status_ = status;
     }
 
+    // A request about to be made, at address.
+    void hop(std::string address) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!expired_) hops_.push_back(std::move(address));
+    }
+
+    // What the latest answer came over.
+    void cameOver(TlsProtocol protocol) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!expired_) tls_ = protocol;
+    }
+
     // Adds bytes that arrived; false when no more may come: after the deadline.
     bool append(const char* bytes, std::size_t size) {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -206,7 +247,11 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         finished_.wait_until(lock, deadline, [this] { return stopped_.has_value(); });
         expired_ = true;
-        if (outcome != nullptr) *outcome = outcomeOf(stopped_.value_or(Stopped{}), status_, deadline);
+        if (outcome != nullptr) {
+            *outcome = outcomeOf(stopped_.value_or(Stopped{}), status_, deadline);
+            outcome->hops = hops_;
+            outcome->tls = tls_;
+        }
         return std::move(body_);
     }
 
@@ -216,6 +261,8 @@ private:
     std::optional<Stopped> stopped_;  // set when the thread that talks to WinINet has stopped
     bool expired_ = false;
     DWORD status_ = 0;
+    std::vector<std::string> hops_;
+    TlsProtocol tls_ = TlsProtocol::NotAsked;
     std::string body_;
     ProbeAnswer probe_;
 };
@@ -332,6 +379,7 @@ Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clo
             return {Stop::NotPrepared,
                     static_cast<DWORD>(otherScheme ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INTERNET_INVALID_URL)};
         }
+        fetch.hop(win32::utf8Of(address));
         InternetHandle connection(InternetConnectW(session.get(), target.host.c_str(), target.port, nullptr, nullptr,
                                                    INTERNET_SERVICE_HTTP, 0, 0));
         if (!connection) return {Stop::NotPrepared, GetLastError()};
@@ -350,6 +398,8 @@ Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clo
 
         const DWORD status = statusCode(request);
         fetch.answered(status);
+        // Asked here, by the only thread that uses the handle, while it is open.
+        fetch.cameOver(target.secure ? negotiatedProtocol(request) : TlsProtocol::NotAsked);
         const std::wstring next = isRedirect(status) ? header(request, HTTP_QUERY_LOCATION) : std::wstring();
         if (next.empty()) {
             if (what.readsBody) return readBody(request, limits, deadline, fetch);
@@ -398,6 +448,12 @@ ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view
     answer.outcome = ended;
     return answer;
 }
+
+// The page fetch itself went through the system's TLS: what it negotiated is in
+// its outcome, and a hop it could not reach, its ending says.
+std::vector<Tls12Refusal> tls12Refusals(const std::vector<std::string>&, const HttpLimits&) { return {}; }
+
+const bool HTTP_TAKES_CA_FILE = false;
 
 // WinINet is a system library, loaded with the program: nothing to prepare.
 void prepareHttp() {}

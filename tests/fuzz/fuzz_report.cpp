@@ -184,6 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     report::Fetch fetch;
     fetch.outcome = outcome(data);
+    fetch.outcome.tls = static_cast<platform::TlsProtocol>(
+        data.ConsumeIntegralInRange<int>(0, static_cast<int>(platform::TlsProtocol::Tls13)));
+    // A refusing hop's address, host and the TLS library's words all come from outside.
+    if (data.ConsumeBool())
+        fetch.tls12Refused.push_back({data.ConsumeRandomLengthString(64), data.ConsumeRandomLengthString(32),
+                                      data.ConsumeRandomLengthString(64)});
     report::Source source{report::SourceKind::Url, data.ConsumeRandomLengthString(64)};
     const bool checked = data.ConsumeBool();
     const std::string other = data.ConsumeRandomLengthString(512);  // the rest for the answers

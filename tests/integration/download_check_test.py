@@ -15,7 +15,7 @@ import unittest
 import buildfacts
 import wineprefix
 from harness import ReleaseServer, write_page
-from release_check_test import untrusted_https_server
+from tls_servers import CERTIFICATE, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
 MANUAL_PAGE = os.path.join(FACTS.source_dir, "packaging", "man", "release-check.1")
@@ -199,6 +199,56 @@ class DownloadCheckTest(unittest.TestCase):
                 text = out.decode("utf-8")
                 self.assertIn("problem: download 1: the server answered with status 404", text)
                 self.assertIn("check download 2:   HEAD, answered with status 200", text)
+
+    def test_cacert_reaches_the_download_checks(self):
+        # Download 2 on an https server whose root only --cacert names (a landing page: a note at most).
+        with https_server(b"<html>a landing page</html>") as https:
+            page = self.write_page("cacert", "http://dl.example/?from=" + FACTS.prefix + "7.14.zip?update=21",
+                                   https + "KALMERDINE_7.14.zip")
+            if FACTS.wine_arch:
+                # WinINet trusts the Windows certificate store alone: the option is refused, not ignored.
+                code, out, err = self.runner.run("--cacert", CERTIFICATE, "--check-downloads", "--json", page)
+                self.assertEqual((code, out), (2, b""))
+                self.assertIn(b"Windows certificate store", err)
+                return
+            for name, args, problems in (("WithoutCacert", [], ["no-answer"]),
+                                         ("WithCacert", ["--cacert", CERTIFICATE], [])):
+                with self.subTest(name):
+                    code, out, err = self.runner.run(*args, "--check-downloads", "--json", page)
+                    self.assertEqual(err, b"")
+                    second = json.loads(out)["downloads"][1]
+                    self.assertEqual([p["code"] for p in second["problems"]], problems)
+
+    def test_https_page_says_its_tls(self):
+        # The Windows build says which protocol WinINet negotiated for the page (Wine 8's WinINet
+        # leaves that query a stub: it cannot tell); the Linux build's fetch does not say, its
+        # TLS 1.2 check speaks instead (release_check_test).
+        with open(self.write_page("tls", "http://dl.example/?from=" + FACTS.prefix + "7.14.zip?update=21",
+                                  "http://dl.example/KALMERDINE_7.14.zip"), "rb") as f:
+            body = f.read()
+        runner = Runner()  # a prefix of its own: the root it trusts stays out of the other tests'
+        try:
+            with https_server(body) as https:
+                if FACTS.wine_arch:
+                    wineprefix.trust_root(runner.prefix, CERTIFICATE)
+                    # Wine's WinINet matches the host against the certificate's DNS names only.
+                    args = [https.replace("127.0.0.1", "localhost") + "page"]
+                else:
+                    args = ["--cacert", CERTIFICATE, https + "page"]
+                code, out, err = runner.run("--json", *args)
+                self.assertEqual((code, err), (0, b""), out)
+                source = json.loads(out)["source"]
+                self.assertEqual(source["fetch"]["code"], "answered")
+                code, out, _ = runner.run(*args)
+                lines = [line for line in self.text(out).decode().splitlines() if line.startswith("tls:")]
+                if FACTS.wine_arch:
+                    self.assertIn(source["tls"]["code"], ("cannot-tell", "tls1.2", "tls1.3"))
+                    self.assertEqual(lines, ["tls:            " + source["tls"]["words"]])
+                else:
+                    self.assertIsNone(source["tls"])
+                    self.assertEqual(lines, [])
+        finally:
+            runner.close()
 
     def test_json_without_checks(self):
         page = self.write_page("plain", "http://dl.example/?from=" + FACTS.prefix + "7.14.zip?update=21",

@@ -6,47 +6,25 @@ free port. BuiltInAddressTest's run release-check without SOURCE: they need
 the server on the build's own loopback port, where the built-in address points.
 """
 
-import contextlib
-import http.server
+import json
 import os
-import ssl
 import subprocess
 import tempfile
-import threading
 import unittest
 
 import buildfacts
 from harness import ReleaseServer, StalledListener, closed_port
+from tls_servers import CERTIFICATE, TLS_1_2_AT_MOST, TLS_1_3_ONLY, TLS_ANY, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
-HERE = os.path.dirname(os.path.abspath(__file__))
 MIRROR = FACTS.sample_mirror.encode()
 SENTINEL = "后文本".encode("gb18030")
-# A self-signed certificate for 127.0.0.1 (and its key): no system trusts it.
-UNTRUSTED_CERTIFICATE = os.path.join(HERE, "untrusted_server.pem")
 FIELDS = ("pageText", "link1Raw", "link2Raw", "download1Url", "latestVersion", "download2Url")
 
 
 def run(args, stdin=b"", cwd=None):
     result = subprocess.run([FACTS.release_check] + args, input=stdin, capture_output=True, timeout=60, cwd=cwd)
     return result.returncode, result.stdout, result.stderr
-
-
-@contextlib.contextmanager
-def untrusted_https_server():
-    """An https server on a free loopback port whose certificate nobody trusts; yields its address."""
-    server = http.server.HTTPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(UNTRUSTED_CERTIFICATE)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield f"https://127.0.0.1:{server.server_address[1]}/"
-    finally:
-        server.shutdown()
-        server.server_close()
-        thread.join()
 
 
 class Pages:
@@ -234,6 +212,59 @@ class ReleaseCheckTest(unittest.TestCase):
                     else:
                         self.assertEqual(page_text, why_empty)
                     self.assertEqual(err, b"")
+    def test_warns_when_an_https_hop_refuses_tls_1_2(self):
+        # The updater on Windows 10 and earlier speaks TLS 1.2 at most: a hop that refuses it
+        # empties the window there, while this fetch (TLS 1.3 allowed) reads the page.
+        with ReleaseServer(self.good_file) as server, \
+                https_server(self.pages.good, TLS_1_3_ONLY) as tls13, \
+                https_server(self.pages.good, TLS_1_2_AT_MOST) as tls12, \
+                https_server(self.pages.good, TLS_ANY) as tls_any:
+            cases = [
+                # name, page address, the server named by the warning (None: no warning)
+                ("Tls13OnlyPage", tls13 + "p", tls13),
+                ("Tls12AtMostPage", tls12 + "p", None),
+                ("Tls12And13Page", tls_any + "p", None),
+                ("PlainHttpPage", server.url(), None),
+                ("PlainHttpRedirectThroughTls13Hop", server.url(f"/fault/redirect-late?after=0&to={tls13}p"), tls13),
+                # The hop that refuses is named, not the one that redirected to it.
+                ("Tls12PageRedirectingToTls13Hop", f"{tls12}redirect?to={tls13}p", tls13),
+            ]
+            for name, address, refusing in cases:
+                with self.subTest(name):
+                    code, out, err = run(["--cacert", CERTIFICATE, address])
+                    report = out.decode()
+                    self.assertEqual((code, err), (0, b""), report)  # the page was read: a warning, not a problem
+                    self.assertIn("latest version: 7.14\n", report)
+                    code, out, _ = run(["--cacert", CERTIFICATE, "--json", address])
+                    self.assertEqual(code, 0)
+                    warnings = [w for w in json.loads(out)["warnings"] if w["code"] == "tls12-refused"]
+                    if refusing is None:
+                        self.assertNotIn("TLS 1.2", report)
+                        self.assertEqual(warnings, [])
+                        continue
+                    host = refusing.split("//", 1)[1].rstrip("/")
+                    self.assertIn(f"\nwarning: the https server at {host} refuses a client that speaks TLS 1.2 "
+                                  "at most", report)
+                    self.assertIn("the updater on Windows 10 and earlier", report)
+                    self.assertIn("would get no page", report)
+                    self.assertEqual(report.count("TLS 1.2 at most ("), 1, report)  # that hop alone
+                    self.assertEqual(len(warnings), 1, warnings)
+                    self.assertEqual(warnings[0]["field"], "pageText")
+                    self.assertIn(host, warnings[0]["words"])
+            # A plain http page is fetched once and no TLS is tried.
+            before = len(server.requests())
+            run(["--cacert", CERTIFICATE, server.url()])
+            self.assertEqual(len(server.requests()), before + 1)
+
+    def test_cacert_root_is_trusted(self):
+        with https_server(self.pages.good) as https:
+            code, out, _ = run(["--cacert", CERTIFICATE, "--field", "latestVersion", https])
+            self.assertEqual((code, out), (0, b"7.14"))
+            # Without it, the system's roots decide: they do not know this certificate.
+            code, out, _ = run([https])
+            self.assertEqual(code, 1)
+            self.assertIn("fetch:          the server's certificate is not trusted", out.decode())
+
     # ------------------------------------------------------------ libcurl
 
     def test_libcurl_is_loaded_only_for_an_address(self):
@@ -278,6 +309,10 @@ class ReleaseCheckTest(unittest.TestCase):
             ("TwoSources", [self.good_file, self.good_file]),
             ("MissingFile", [os.path.join(self.tmp.name, "missing.html")]),
             ("Directory", [self.tmp.name]),
+            ("CacertWithoutFile", ["--cacert"]),
+            ("CacertTwice", ["--cacert", CERTIFICATE, "--cacert", CERTIFICATE, self.good_file]),
+            ("CacertMissing", ["--cacert", os.path.join(self.tmp.name, "missing.pem"), self.good_file]),
+            ("CacertDirectory", ["--cacert", self.tmp.name, self.good_file]),
         ]
         for name, args in cases:
             with self.subTest(name):

@@ -10,8 +10,11 @@ rewrites.
     wineprefix.py clone TEMPLATE PREFIX  a prefix of one's own
 """
 
+import hashlib
 import os
 import shutil
+import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -72,6 +75,22 @@ def import_registry(prefix, text):
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     finally:
         os.unlink(path)
+
+
+def trust_root(prefix, pem_file):
+    """Adds the PEM file's certificate to prefix's machine root store, as an administrator would
+    add a private root on Windows: WinINet then trusts the servers it signed. The registry holds
+    each certificate under its SHA-1 as a property list; property 32 is the certificate itself."""
+    with open(pem_file) as f:
+        pem = f.read()
+    begin = pem.index("-----BEGIN CERTIFICATE-----")
+    end = pem.index("-----END CERTIFICATE-----", begin) + len("-----END CERTIFICATE-----")
+    der = ssl.PEM_cert_to_DER_cert(pem[begin:end])
+    blob = struct.pack("<III", 32, 1, len(der)) + der
+    key = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\"
+    import_registry(prefix, "\r\n".join([
+        "Windows Registry Editor Version 5.00", "", f"[{key}{hashlib.sha1(der).hexdigest().upper()}]",
+        '"Blob"=hex:' + ",".join(f"{b:02x}" for b in blob), ""]))
 
 
 def set_dpi(prefix, dpi):
