@@ -2,7 +2,6 @@
 """Configuring with plain-http built-in addresses warns, and only then: https and loopback
 addresses (test and demo builds) configure quietly."""
 
-import os
 import subprocess
 import tempfile
 import unittest
