@@ -1,7 +1,8 @@
 """Builds of the release presets in copies of the source tree, as a fresh clone would make them.
 
 Each copy holds the sources (no build trees, no .git) and the GNU libiconv
-sources that scripts/setup-deps fetched (not its 32-bit Wine), so it builds on its own.
+sources that scripts/setup-deps fetched (not its 32-bit Wine, nor the libiconv
+builds of this checkout), so it builds on its own, libiconv included.
 """
 
 import os
@@ -29,9 +30,18 @@ def copy_source(destination):
     """A clean copy of the sources at destination (whatever was there is removed)."""
     shutil.rmtree(destination, ignore_errors=True)
     shutil.copytree(SOURCE, destination, ignore=_ignore_top_level, symlinks=True)
-    shutil.copytree(os.path.join(SOURCE, "build", "deps"), os.path.join(destination, "build", "deps"),
-                    ignore=shutil.ignore_patterns("fetch.*", "wine32-qemu"))  # the builds need libiconv only
+    deps = os.path.join(SOURCE, "build", "deps")
+    shutil.copytree(deps, os.path.join(destination, "build", "deps"), ignore=_sources_of_deps(deps))
     return destination
+
+
+def _sources_of_deps(deps):
+    """The builds need the libiconv sources alone: not its builds (a fresh clone compiles its own), nor Wine."""
+    def ignore(directory, names):
+        if os.path.normpath(directory) != os.path.normpath(deps):
+            return set()
+        return {n for n in names if n.startswith("fetch.") or n in ("wine32-qemu", "libiconv")}
+    return ignore
 
 
 def configure(source, preset, *definitions):
