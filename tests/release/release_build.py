@@ -64,11 +64,7 @@ def build(build_dir, *targets):
 
 def project_version(build_dir):
     """The version that project(... VERSION) gave this build."""
-    with open(os.path.join(build_dir, "CMakeCache.txt")) as f:
-        for line in f:
-            if line.startswith("CMAKE_PROJECT_VERSION:"):
-                return line.split("=", 1)[1].strip()
-    raise AssertionError("no CMAKE_PROJECT_VERSION in " + build_dir)
+    return buildfacts.load(build_dir).version
 
 
 def read(path):
