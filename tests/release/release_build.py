@@ -1,4 +1,5 @@
-"""Builds of the release presets in copies of the source tree, as a fresh clone would make them.
+"""Builds of the release presets: in their own trees, and in copies of the source tree, as a fresh clone
+would make them.
 
 Each copy holds the sources (no build trees, no .git) and the GNU libiconv
 sources that scripts/setup-deps fetched (not its 32-bit Wine, nor the libiconv
@@ -44,13 +45,20 @@ def _sources_of_deps(deps):
     return ignore
 
 
-def configure(source, preset, *definitions):
-    """`cmake --preset PRESET` in source, with -D definitions; returns (build dir, configure output)."""
-    result = subprocess.run([CMAKE, "--preset", preset, *(f"-D{d}" for d in definitions)], cwd=source,
-                            capture_output=True, text=True)
+def configure(source, preset, *definitions, build_dir=None):
+    """`cmake --preset PRESET` in source, with -D definitions, in build/PRESET or build_dir;
+    returns (build dir, configure output)."""
+    build_dir = build_dir or os.path.join(source, "build", preset)
+    result = subprocess.run([CMAKE, "--preset", preset, "-B", build_dir, *(f"-D{d}" for d in definitions)],
+                            cwd=source, capture_output=True, text=True)
     if result.returncode != 0:
         raise AssertionError(f"configuring {preset} failed:\n{result.stdout}\n{result.stderr}")
-    return os.path.join(source, "build", preset), result.stdout + result.stderr
+    return build_dir, result.stdout + result.stderr
+
+
+def preset_tree(preset):
+    """The tree of one of the sources' presets, build/PRESET (the one scripts/test builds)."""
+    return os.path.join(SOURCE, "build", preset)
 
 
 def build(build_dir, *targets):
