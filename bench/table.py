@@ -28,7 +28,8 @@ close sequence, so it is not shown.)
 The build directory (default $TESSMOOR_BENCH_DIR or build/bench, the `bench`
 preset) must already be built, with a loopback release page address: the
 release server is started on its port, serving the build's sample page. The
-floors and x11probe are built in DIR/startup-floor. What the start-up
+floors are built in DIR/startup-floor; x11probe is the tests' own, from the
+build (its facts). What the start-up
 investigation behind rows 1, 2 and 5 found is in bench/README.md. The page is written by
 release_bench --write-page. The Windows build directory (default
 $TESSMOOR_BENCH_WIN32_DIR or build/bench-win32: the `win32-test` preset with
@@ -64,7 +65,7 @@ def build_floors(build_dir):
                     "-DCMAKE_BUILD_TYPE=" + build_type], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", floor_dir, "-j", str(os.cpu_count() or 2)], check=True,
                    stdout=subprocess.DEVNULL)
-    return {name: os.path.join(floor_dir, name) for name in ("minimal-gtk-window", "print-help", "x11probe")}
+    return {name: os.path.join(floor_dir, name) for name in ("minimal-gtk-window", "print-help")}
 
 
 def build_win32_floor(win32_dir):
@@ -302,12 +303,13 @@ def main():
     load_before = load_average()
     with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port,
                                                     path=facts.sample_page_path) as server:
-        watch = window_gtk.Watch(floors["x11probe"], x.env())
+        probe = facts.x11probe
+        watch = window_gtk.Watch(probe, x.env())
         try:
-            windows = Windows(x, watch, floors["x11probe"], server)
+            windows = Windows(x, watch, probe, server)
             window_pairs = alternate(args.runs, lambda: windows.run([updater], True),
                                      lambda: windows.run([floors["minimal-gtk-window"]], False))
-            with WineWindows(x, watch, floors["x11probe"], server,
+            with WineWindows(x, watch, probe, server,
                              os.path.join(args.win32_build_dir, "wine", "template"),
                              os.path.join(args.win32_build_dir, "wine", "prefixes", "bench")) as wine:
                 wine_pairs = alternate(args.runs, lambda: wine.run(updater_exe, True),
