@@ -14,11 +14,14 @@ namespace app {
 // Control names, as the window definition has them. The buttons' names and
 // captions cross: 按钮2 carries "下载1" and opens the first download address,
 // 按钮1 carries "下载2" and opens the second.
+// Each escape ends with its piece of the literal ("\xA9" "1"), which the formatter would split over lines.
+// clang-format off
 inline constexpr std::string_view TRANSPARENT_LABEL_1 = "\xCD\xB8\xC3\xF7\xB1\xEA\xC7\xA9" "1";  // 透明标签1
 inline constexpr std::string_view VERSION_LABEL = "\xB0\xE6\xB1\xBE";                          // 版本
 inline constexpr std::string_view BUTTON_2 = "\xB0\xB4\xC5\xA5" "2";                             // 按钮2
 inline constexpr std::string_view BUTTON_1 = "\xB0\xB4\xC5\xA5" "1";                             // 按钮1
 inline constexpr std::string_view TRANSPARENT_LABEL_3 = "\xCD\xB8\xC3\xF7\xB1\xEA\xC7\xA9" "3";  // 透明标签3
+// clang-format on
 
 inline constexpr std::string_view LABEL_FACE = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
 inline constexpr platform::Rgb LABEL_COLOUR{138, 219, 83};

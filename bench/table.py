@@ -28,7 +28,9 @@ close sequence, so it is not shown.)
 The build directory (default $TESSMOOR_BENCH_DIR or build/bench, the `bench`
 preset) must already be built, with a loopback release page address: the
 release server is started on its port, serving the build's sample page. The
-floors and x11probe are built in DIR/startup-floor. The page is written by
+floors are built in DIR/startup-floor; x11probe is the tests' own, from the
+build (its facts). What the start-up
+investigation behind rows 1, 2 and 5 found is in bench/README.md. The page is written by
 release_bench --write-page. The Windows build directory (default
 $TESSMOOR_BENCH_WIN32_DIR or build/bench-win32: the `win32-test` preset with
 the same loopback port, its targets tessmoor-updater and tessmoor-wine-prefix)
@@ -55,23 +57,15 @@ import wineprefix  # noqa: E402
 WARM_UP_PAIRS = 2
 
 
-def cache_value(build_dir, name):
-    with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith(name + ":"):
-                return line.split("=", 1)[1].strip()
-    return ""
-
-
 def build_floors(build_dir):
     floor_dir = os.path.join(build_dir, "startup-floor")
+    # The floors are built as the tree they are measured against.
+    build_type = buildfacts.load(build_dir).build_type or "Release"
     subprocess.run(["cmake", "-S", os.path.join(ROOT, "bench", "startup"), "-B", floor_dir, "-G", "Ninja",
-                    "-DCMAKE_BUILD_TYPE=" + (cache_value(build_dir, "CMAKE_BUILD_TYPE") or "Release")],
-                   check=True, stdout=subprocess.DEVNULL)
+                    "-DCMAKE_BUILD_TYPE=" + build_type], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", floor_dir, "-j", str(os.cpu_count() or 2)], check=True,
                    stdout=subprocess.DEVNULL)
-    return {name: os.path.join(floor_dir, name)
-            for name in ("minimal-gtk-window", "print-help", "x11probe", "library-cost", "stage-times.so")}
+    return {name: os.path.join(floor_dir, name) for name in ("minimal-gtk-window", "print-help")}
 
 
 def build_win32_floor(win32_dir):
@@ -82,9 +76,7 @@ def build_win32_floor(win32_dir):
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", floor_dir, "-j", str(os.cpu_count() or 2)], check=True,
                    stdout=subprocess.DEVNULL)
-    return {name: os.path.join(floor_dir, name + ".exe")
-            for name in ("minimal-win32-window", "definition-win32-window-bare", "definition-win32-window-styled",
-                         "definition-win32-window-loaded")}
+    return os.path.join(floor_dir, "minimal-win32-window.exe")
 
 
 class Sample:
@@ -277,22 +269,23 @@ def main():
     parser.add_argument("--page", help="the 8 MiB page (default: BUILD_DIR/page-8MiB.html, written if missing)")
     args = parser.parse_args()
 
-    bin_dir = os.path.join(args.build_dir, "bin")
-    updater, release_check = os.path.join(bin_dir, "tessmoor-updater"), os.path.join(bin_dir, "release-check")
+    facts = buildfacts.load(args.build_dir)
+    updater, release_check = facts.updater, facts.release_check
     floors = build_floors(args.build_dir)
     page = args.page or os.path.join(args.build_dir, "page-8MiB.html")
     if not os.path.exists(page):
-        subprocess.run([os.path.join(bin_dir, "release_bench"), "--write-page=" + page], check=True)
+        # release_bench is a benchmark, not a program the tests know of: beside release-check.
+        subprocess.run([os.path.join(os.path.dirname(release_check), "release_bench"), "--write-page=" + page],
+                       check=True)
 
-    facts = buildfacts.load(args.build_dir)
     if not facts.port:
         sys.exit(f"table.py: {args.build_dir} reads its release page from {facts.page_url}, not from a loopback server")
     win32_facts = buildfacts.load(args.win32_build_dir)
     if win32_facts.page_url != facts.page_url:
         sys.exit(f"table.py: {args.win32_build_dir} reads its release page from {win32_facts.page_url!r}, "
                  f"not {facts.page_url}")
-    updater_exe = os.path.join(args.win32_build_dir, "bin", "tessmoor-updater.exe")
-    win32_floor = build_win32_floor(args.win32_build_dir)["minimal-win32-window"]
+    updater_exe = win32_facts.updater
+    win32_floor = build_win32_floor(args.win32_build_dir)
 
     check = [release_check, "--field", "latestVersion", page]
     version = subprocess.run(check, capture_output=True).stdout
@@ -310,12 +303,13 @@ def main():
     load_before = load_average()
     with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port,
                                                     path=facts.sample_page_path) as server:
-        watch = window_gtk.Watch(floors["x11probe"], x.env())
+        probe = facts.x11probe
+        watch = window_gtk.Watch(probe, x.env())
         try:
-            windows = Windows(x, watch, floors["x11probe"], server)
+            windows = Windows(x, watch, probe, server)
             window_pairs = alternate(args.runs, lambda: windows.run([updater], True),
                                      lambda: windows.run([floors["minimal-gtk-window"]], False))
-            with WineWindows(x, watch, floors["x11probe"], server,
+            with WineWindows(x, watch, probe, server,
                              os.path.join(args.win32_build_dir, "wine", "template"),
                              os.path.join(args.win32_build_dir, "wine", "prefixes", "bench")) as wine:
                 wine_pairs = alternate(args.runs, lambda: wine.run(updater_exe, True),

@@ -1,8 +1,10 @@
 # What the Python tests and the scripts need to know about this build: one list
-# of NAME=VALUE entries. Every Python test gets it as its environment
-# (tessmoor_python_test); the programs that run outside CTest (scripts/demo,
-# bench/) read the same entries from build-facts.env in the build tree.
-# tests/support/buildfacts.py reads either, and nothing else reads them.
+# of NAME=VALUE entries, the only list of them. Every Python test gets it as
+# its environment (tessmoor_python_test); the programs that run outside CTest
+# (scripts/demo, scripts/bench, bench/, the release tests' other trees) read
+# the same entries from build-facts.env in the build tree.
+# tests/support/buildfacts.py reads either, and nothing else reads them: each
+# TESSMOOR_NAME here is its facts.name (TESSMOOR_RELEASE_CHECK: release_check).
 #
 # Executables are named by target; a target this build does not make (the
 # window probe in a Windows build, the Wine driver in a Linux one) is empty.
@@ -20,7 +22,6 @@ endif()
 # the tests' own prefixes and screenshots go.
 set(TESSMOOR_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wine/template)
 
-get_filename_component(_preset "${CMAKE_BINARY_DIR}" NAME)
 set(_suppressions ${PROJECT_SOURCE_DIR}/tests/support)
 
 # A fact as it is in the file, and as one entry of the list (";" in a value,
@@ -41,17 +42,18 @@ set(TESSMOOR_BUILD_FACTS "")
 set(_facts_text "")
 _tessmoor_fact(TESSMOOR_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 _tessmoor_fact(TESSMOOR_BUILD_DIR "${CMAKE_BINARY_DIR}")
-_tessmoor_fact(TESSMOOR_PRESET "${_preset}")
-_tessmoor_fact(TESSMOOR_BIN_DIR "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+_tessmoor_fact(TESSMOOR_BUILD_TYPE "${CMAKE_BUILD_TYPE}")
+_tessmoor_fact(TESSMOOR_VERSION "${PROJECT_VERSION}")
 _tessmoor_program(TESSMOOR_UPDATER tessmoor-updater)
 _tessmoor_program(TESSMOOR_RELEASE_CHECK release-check)
 _tessmoor_program(TESSMOOR_X11PROBE x11probe)
 _tessmoor_program(TESSMOOR_INSPECT_MODULE tessmoor_inspect)
 _tessmoor_program(TESSMOOR_WINE_DRIVER tessmoor-wine-driver)
 _tessmoor_fact(TESSMOOR_NOT_LIBCURL_DIR "$<$<TARGET_EXISTS:not_libcurl>:$<TARGET_FILE_DIR:not_libcurl>>")
-_tessmoor_fact(TESSMOOR_LOOPBACK_PORT "${TESSMOOR_LOOPBACK_PORT}")
-_tessmoor_fact(TESSMOOR_RELEASE_PAGE_URL "${RELEASE_PAGE_URL}")
-_tessmoor_fact(TESSMOOR_DOWNLOAD_URL_PREFIX "${DOWNLOAD_URL_PREFIX}")
+# The built-in addresses, and the loopback port they are on (empty: not on loopback).
+_tessmoor_fact(TESSMOOR_PORT "${TESSMOOR_LOOPBACK_PORT}")
+_tessmoor_fact(TESSMOOR_PAGE_URL "${RELEASE_PAGE_URL}")
+_tessmoor_fact(TESSMOOR_PREFIX "${DOWNLOAD_URL_PREFIX}")
 _tessmoor_fact(TESSMOOR_SAMPLE_PAGE "${TESSMOOR_SAMPLE_PAGE}")
 _tessmoor_fact(TESSMOOR_SAMPLE_PAGE_PATH "${TESSMOOR_SAMPLE_PAGE_PATH}")
 _tessmoor_fact(TESSMOOR_SAMPLE_MIRROR "${TESSMOOR_SAMPLE_MIRROR}")

@@ -16,8 +16,8 @@ AddressProblem byteProblem(unsigned char byte) {
 // Six two-byte codes, FE51 FE52 FE53 FE6C FE76 FE91, stand for CJK characters
 // beyond the BMP in GNU libiconv, the converter of every build: two UTF-16 units.
 bool twoByteBeyondBmp(unsigned char lead, unsigned char trail) {
-    return lead == 0xFE && (trail == 0x51 || trail == 0x52 || trail == 0x53 || trail == 0x6C || trail == 0x76 ||
-                            trail == 0x91);
+    return lead == 0xFE &&
+           (trail == 0x51 || trail == 0x52 || trail == 0x53 || trail == 0x6C || trail == 0x76 || trail == 0x91);
 }
 
 // The byte offset where the UTF-16 unit after the first `limit` ones begins,
@@ -64,7 +64,6 @@ AddressCheck checkAddress(std::string_view address) {
 
 bool isOpenableAddress(std::string_view address) { return checkAddress(address).problem == AddressProblem::None; }
 
-
 bool isPlainHttpOffLoopback(std::string_view address) {
     constexpr std::string_view scheme = "http://";
     if (!startsWithIgnoringCase(address, scheme)) return false;
@@ -77,8 +76,7 @@ bool isPlainHttpOffLoopback(std::string_view address) {
     const bool portOnly = port.empty() || (port[0] == ':' && port.find_first_not_of("0123456789", 1) == port.npos);
     const bool ipv4Loopback =
         host.size() > 4 && host.starts_with("127.") && host.find_first_not_of("0123456789.") == host.npos;
-    const bool loopback =
-        host == "[::1]" || equalsIgnoringCase(host, "localhost") || ipv4Loopback;
+    const bool loopback = host == "[::1]" || equalsIgnoringCase(host, "localhost") || ipv4Loopback;
     return !(loopback && portOnly);
 }
 

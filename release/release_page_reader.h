@@ -39,19 +39,19 @@ inline constexpr const char* TEXT_ENCODING = "GB18030";
 // Why pageText is empty.
 enum class PageProblem {
     None,
-    NoBody,          // the body is empty
-    NotConverted,    // the body does not convert from PAGE_ENCODING: PageTrace::conversion says why
-    ZeroByteFirst,   // the body begins with a zero byte, where the page text ends
+    NoBody,         // the body is empty
+    NotConverted,   // the body does not convert from PAGE_ENCODING: PageTrace::conversion says why
+    ZeroByteFirst,  // the body begins with a zero byte, where the page text ends
 };
 
 // Why a download address is empty.
 enum class LinkProblem {
     None,
-    NoPageText,       // pageText is empty: PageTrace says why
-    NoMarker,         // pageText has no link marker
-    NoEndMarker,      // no LINK_END_MARKER after the marker
-    EmptyValue,       // the end marker follows the marker directly
-    SentinelFirst,    // the value begins with LINK_SENTINEL
+    NoPageText,     // pageText is empty: PageTrace says why
+    NoMarker,       // pageText has no link marker
+    NoEndMarker,    // no LINK_END_MARKER after the marker
+    EmptyValue,     // the end marker follows the marker directly
+    SentinelFirst,  // the value begins with LINK_SENTINEL
 };
 
 // Why latestVersion is empty.

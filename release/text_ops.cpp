@@ -39,13 +39,17 @@ constexpr std::uint64_t everyByte(unsigned char c) { return 0x0101010101010101ul
 
 // Index (0..7) in memory order of the byte that the lowest-addressed marked bit stands for.
 int firstMarkedByte(std::uint64_t marks) {
-    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
-    else return std::countl_zero(marks) / 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return std::countr_zero(marks) / 8;
+    else
+        return std::countl_zero(marks) / 8;
 }
 
 std::uint64_t withoutFirstMarked(std::uint64_t marks) {
-    if constexpr (std::endian::native == std::endian::little) return marks & (marks - 1);
-    else return marks & ~(std::uint64_t{1} << (63 - std::countl_zero(marks)));
+    if constexpr (std::endian::native == std::endian::little)
+        return marks & (marks - 1);
+    else
+        return marks & ~(std::uint64_t{1} << (63 - std::countl_zero(marks)));
 }
 
 // Tells whether candidates, offered in increasing order, begin a unit.
@@ -170,8 +174,8 @@ Text bytesToText(Text&& bytes) {
     return std::move(bytes);
 }
 
-Text textBetween(std::string_view text, std::string_view left, std::string_view right, Position start,
-                 bool ignoreCase, Delimiters* found) {
+Text textBetween(std::string_view text, std::string_view left, std::string_view right, Position start, bool ignoreCase,
+                 Delimiters* found) {
     const Text l = replaceAll(left, QUOTE_PLACEHOLDER, "\"");
     const Text r = replaceAll(right, QUOTE_PLACEHOLDER, "\"");
     Position p = findText(text, l, start, ignoreCase);

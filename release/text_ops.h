@@ -24,8 +24,7 @@ inline constexpr std::string_view QUOTE_PLACEHOLDER = "#\xD2\xFD\xBA\xC5";
 
 // First match of needle at a unit start, searching from start (0, 1 and any
 // negative value search from the first byte); -1 when there is none.
-Position findText(std::string_view text, std::string_view needle, Position start = 0,
-                  bool ignoreCase = false);
+Position findText(std::string_view text, std::string_view needle, Position start = 0, bool ignoreCase = false);
 
 // Up to length bytes from the one-based start; empty when start is outside the
 // text or length is not positive. Counts bytes, so it may split a character.
@@ -53,7 +52,7 @@ struct Delimiters {
 // delimiter after it; empty when either is missing. QUOTE_PLACEHOLDER in a
 // delimiter stands for a double quote. When found is given, it receives the
 // positions the result was cut at.
-Text textBetween(std::string_view text, std::string_view left, std::string_view right,
-                 Position start = 0, bool ignoreCase = false, Delimiters* found = nullptr);
+Text textBetween(std::string_view text, std::string_view left, std::string_view right, Position start = 0,
+                 bool ignoreCase = false, Delimiters* found = nullptr);
 
 }  // namespace release

@@ -161,11 +161,11 @@ Conversion convertEncoding(std::string_view input, const char* fromCode, const c
             // non-ASCII bytes is cut by an ASCII byte: invalid, not incomplete.
             const std::size_t offset = static_cast<std::size_t>(in - input.data());
             if (faults.problem == ConversionProblem::None)
-                result.failure = failureAt(input,
-                                           error == EINVAL && end == input.size()
-                                               ? ConversionProblem::IncompleteSequence
-                                               : ConversionProblem::InvalidSequence,
-                                           offset);
+                result.failure =
+                    failureAt(input,
+                              error == EINVAL && end == input.size() ? ConversionProblem::IncompleteSequence
+                                                                     : ConversionProblem::InvalidSequence,
+                              offset);
             return false;
         }
     };

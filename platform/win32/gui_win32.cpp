@@ -191,9 +191,9 @@ void createControls(HWND window, WindowState& state) {
         const DWORD style = WS_CHILD | WS_VISIBLE |
                             (label ? DWORD{SS_LEFTNOWORDWRAP | SS_NOPREFIX} : DWORD{WS_TABSTOP | BS_PUSHBUTTON});
         const std::wstring caption = win32::widen(definition.caption);
-        HWND handle = CreateWindowExW(0, label ? L"STATIC" : L"BUTTON", caption.c_str(), style, 0, 0, 0, 0, window,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), GetModuleHandleW(nullptr),
-                                      nullptr);
+        HWND handle =
+            CreateWindowExW(0, label ? L"STATIC" : L"BUTTON", caption.c_str(), style, 0, 0, 0, 0, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), GetModuleHandleW(nullptr), nullptr);
         state.controls.push_back(Control{&definition, handle, {}});
     }
     layOut(state);
@@ -244,9 +244,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_CLOSE:
             if (!state->events.closeRequested || state->events.closeRequested()) endProgram(0);
             return 0;  // the window goes when the loop ends, not before
-        case WM_CROSS_THREAD_WORK:
-            detail::doCrossThreadWork();
-            return 0;
+        case WM_CROSS_THREAD_WORK: detail::doCrossThreadWork(); return 0;
         case WM_DPICHANGED_MESSAGE: {
             // Laid out again at the new DPI rather than stretched, so text stays crisp.
             state->dpi = HIWORD(wParam);
@@ -264,11 +262,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             // window runs on after the window is gone, until WM_QUIT.
             PostQuitMessage(0);
             return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            break;
-        default:
-            break;
+        case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
+        default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -1,8 +1,12 @@
+# shellcheck shell=bash
 # Shared by the scripts in scripts/deps (sourced, run from the repository's root).
 
-sudo_cmd=()
-((EUID == 0)) || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+
+# Runs a command as root: directly when we are root, through sudo otherwise.
+as_root() {
+  if ((EUID == 0)); then "$@"; else sudo "$@"; fi
+}
 
 # Prints those of the packages given that dpkg does not have installed.
 missing_packages() {
@@ -18,6 +22,7 @@ missing_packages() {
 # empty where the source names none.
 debian_mirror() {
   local codename
+  # shellcheck source=/dev/null
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
     awk -v suite="$codename" '

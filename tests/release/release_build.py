@@ -1,7 +1,9 @@
-"""Builds of the release presets in copies of the source tree, as a fresh clone would make them.
+"""Builds of the release presets: in their own trees, and in copies of the source tree, as a fresh clone
+would make them.
 
 Each copy holds the sources (no build trees, no .git) and the GNU libiconv
-sources that scripts/setup-deps fetched (not its 32-bit Wine), so it builds on its own.
+sources that scripts/setup-deps fetched (not its 32-bit Wine, nor the libiconv
+builds of this checkout), so it builds on its own, libiconv included.
 """
 
 import os
@@ -29,18 +31,34 @@ def copy_source(destination):
     """A clean copy of the sources at destination (whatever was there is removed)."""
     shutil.rmtree(destination, ignore_errors=True)
     shutil.copytree(SOURCE, destination, ignore=_ignore_top_level, symlinks=True)
-    shutil.copytree(os.path.join(SOURCE, "build", "deps"), os.path.join(destination, "build", "deps"),
-                    ignore=shutil.ignore_patterns("fetch.*", "wine32-qemu"))  # the builds need libiconv only
+    deps = os.path.join(SOURCE, "build", "deps")
+    shutil.copytree(deps, os.path.join(destination, "build", "deps"), ignore=_sources_of_deps(deps))
     return destination
 
 
-def configure(source, preset, *definitions):
-    """`cmake --preset PRESET` in source, with -D definitions; returns (build dir, configure output)."""
-    result = subprocess.run([CMAKE, "--preset", preset, *(f"-D{d}" for d in definitions)], cwd=source,
-                            capture_output=True, text=True)
+def _sources_of_deps(deps):
+    """The builds need the libiconv sources alone: not its builds (a fresh clone compiles its own), nor Wine."""
+    def ignore(directory, names):
+        if os.path.normpath(directory) != os.path.normpath(deps):
+            return set()
+        return {n for n in names if n.startswith("fetch.") or n in ("wine32-qemu", "libiconv")}
+    return ignore
+
+
+def configure(source, preset, *definitions, build_dir=None):
+    """`cmake --preset PRESET` in source, with -D definitions, in build/PRESET or build_dir;
+    returns (build dir, configure output)."""
+    build_dir = build_dir or os.path.join(source, "build", preset)
+    result = subprocess.run([CMAKE, "--preset", preset, "-B", build_dir, *(f"-D{d}" for d in definitions)],
+                            cwd=source, capture_output=True, text=True)
     if result.returncode != 0:
         raise AssertionError(f"configuring {preset} failed:\n{result.stdout}\n{result.stderr}")
-    return os.path.join(source, "build", preset), result.stdout + result.stderr
+    return build_dir, result.stdout + result.stderr
+
+
+def preset_tree(preset):
+    """The tree of one of the sources' presets, build/PRESET (the one scripts/test builds)."""
+    return os.path.join(SOURCE, "build", preset)
 
 
 def build(build_dir, *targets):
@@ -54,11 +72,7 @@ def build(build_dir, *targets):
 
 def project_version(build_dir):
     """The version that project(... VERSION) gave this build."""
-    with open(os.path.join(build_dir, "CMakeCache.txt")) as f:
-        for line in f:
-            if line.startswith("CMAKE_PROJECT_VERSION:"):
-                return line.split("=", 1)[1].strip()
-    raise AssertionError("no CMAKE_PROJECT_VERSION in " + build_dir)
+    return buildfacts.load(build_dir).version
 
 
 def read(path):

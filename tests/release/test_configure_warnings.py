@@ -2,7 +2,6 @@
 """Configuring with plain-http built-in addresses warns, and only then: https and loopback
 addresses (test and demo builds) configure quietly."""
 
-import os
 import subprocess
 import tempfile
 import unittest
@@ -13,13 +12,18 @@ WARNING = "is plain http"
 
 
 class ConfigureWarnings(unittest.TestCase):
+    # One tree, configured again for each case: the warnings come from every
+    # configuring, the first or a later one, and a tree is not made three times.
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="configure-warnings-")
+        self.addCleanup(self.tmp.cleanup)
+
     def configure(self, page, prefix):
-        with tempfile.TemporaryDirectory(prefix="configure-warnings-") as build_dir:
-            result = subprocess.run(
-                [release_build.CMAKE, "-S", release_build.SOURCE, "-B", build_dir, "-G", "Ninja",
-                 "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
-                 f"-DRELEASE_PAGE_URL={page}", f"-DDOWNLOAD_URL_PREFIX={prefix}"],
-                capture_output=True, text=True)
+        result = subprocess.run(
+            [release_build.CMAKE, "-S", release_build.SOURCE, "-B", self.tmp.name, "-G", "Ninja",
+             "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
+             f"-DRELEASE_PAGE_URL={page}", f"-DDOWNLOAD_URL_PREFIX={prefix}"],
+            capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stderr
 

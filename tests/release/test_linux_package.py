@@ -2,8 +2,9 @@
 """The .deb of the linux-release preset: what it holds, what lintian, desktop-file-validate and
 appstreamcli say of it, and the installed release-check on release pages.
 
-The package is built in a copy of the sources under the test folder of the build tree, with the sample
-page's download prefix compiled in so that the installed release-check reads its version.
+The package is built from the sources in a tree of its own under the test folder of the build tree
+(the linux-release preset with the sample page's download prefix compiled in, so that the installed
+release-check reads its version; build/linux-release stays the maintainers').
 """
 
 import os
@@ -28,11 +29,10 @@ def run(*args, **kwargs):
 class DebPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        source = release_build.copy_source(os.path.join(WORK, "linux-release"))
         cls.build_dir, _ = release_build.configure(
-            source, "linux-release",
+            release_build.SOURCE, "linux-release",
             "RELEASE_PAGE_URL=https://www.tessmoor.example/p/download-orvelline-2016-chn",
-            f"DOWNLOAD_URL_PREFIX={SAMPLE_PREFIX}")
+            f"DOWNLOAD_URL_PREFIX={SAMPLE_PREFIX}", build_dir=os.path.join(WORK, "linux-release"))
         release_build.build(cls.build_dir, "package")
         cls.version = release_build.project_version(cls.build_dir)
         architecture = run("dpkg", "--print-architecture").stdout.strip()

@@ -2,8 +2,9 @@
 """The Windows release: the win32 package, executables that two builds make byte for byte
 alike, and Authenticode signing with scripts/sign.
 
-Win32Package builds the win32 preset in a copy of the sources under the test folder of the build tree
-and makes its package; Win32Reproducible and Signing use that build (a CTest fixture).
+Win32Package makes the package of the win32 preset in its own tree, build/win32 (configured first if
+scripts/test has not built it); Win32Reproducible builds the same preset again in a copy of the sources
+elsewhere and compares; Signing signs the executable of build/win32 (a CTest fixture).
 """
 
 import os
@@ -19,15 +20,14 @@ from release_build import read
 import signing
 
 WORK = release_build.WORK
-FIRST = os.path.join(WORK, "win32-first")
-# A second copy at a path of another length: a build path anywhere in the file would show.
+# A copy at a path of another length: a build path anywhere in the file would show.
 SECOND = os.path.join(WORK, "win32-second-build-elsewhere")
 EXECUTABLES = ("tessmoor-updater.exe", "release-check.exe")
 NOTICES = ("LICENSE.txt", "THIRD-PARTY-NOTICES.txt")
 
 
 def first_build():
-    return os.path.join(FIRST, "build", "win32")
+    return release_build.preset_tree("win32")
 
 
 def utf16(text):
@@ -36,8 +36,7 @@ def utf16(text):
 
 class Win32Package(unittest.TestCase):
     def test_zip_holds_both_programs_a_utf8_read_me_and_the_licences_beside_its_checksum(self):
-        source = release_build.copy_source(FIRST)
-        build_dir, _ = release_build.configure(source, "win32")
+        build_dir, _ = release_build.configure(release_build.SOURCE, "win32")
         release_build.build(build_dir, "package")
         version = release_build.project_version(build_dir)
         name = f"tessmoor-updater-{version}-win32"

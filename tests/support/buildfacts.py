@@ -1,54 +1,36 @@
+#!/usr/bin/env python3
 """What the tests and the scripts know about the build they run against.
 
 CMake writes one list of facts (cmake/build_facts.cmake): CTest gives it to every
 Python test as its environment, and build-facts.env in the build tree holds the
-same for programs that run outside CTest (scripts/demo, bench/).
+same for programs that run outside CTest (scripts/demo, scripts/bench, bench/).
+That list is the only one: each TESSMOOR_NAME in it is facts.name here.
 
     facts = buildfacts.load()             # in a test that CTest runs
     facts = buildfacts.load("build/linux")  # from a script, for that build tree
     facts.updater, facts.port, facts.sample_page ...
+
+    buildfacts.py BUILD_DIR NAME          # one fact, for a shell script
 """
 
 import os
+import sys
 
 FILE_NAME = "build-facts.env"
+PREFIX = "TESSMOOR_"
 
 
 class Facts:
     """The build's facts as attributes; a program the build does not make is ""."""
 
     def __init__(self, values, work_dir=None):
-        get = values.get
-        self.source_dir = get("TESSMOOR_SOURCE_DIR", "")
-        self.build_dir = get("TESSMOOR_BUILD_DIR", "")
-        self.preset = get("TESSMOOR_PRESET", "")
-        self.bin_dir = get("TESSMOOR_BIN_DIR", "")
-        self.updater = get("TESSMOOR_UPDATER", "")
-        self.release_check = get("TESSMOOR_RELEASE_CHECK", "")
-        self.x11probe = get("TESSMOOR_X11PROBE", "")
-        self.inspect_module = get("TESSMOOR_INSPECT_MODULE", "")
-        self.wine_driver = get("TESSMOOR_WINE_DRIVER", "")
-        self.not_libcurl_dir = get("TESSMOOR_NOT_LIBCURL_DIR", "")
-        self.port = int(get("TESSMOOR_LOOPBACK_PORT", "") or 0)  # 0: the addresses are not on loopback
-        self.page_url = get("TESSMOOR_RELEASE_PAGE_URL", "")
-        self.prefix = get("TESSMOOR_DOWNLOAD_URL_PREFIX", "")
-        self.sample_page = get("TESSMOOR_SAMPLE_PAGE", "")
-        self.sample_page_path = get("TESSMOOR_SAMPLE_PAGE_PATH", "")
-        self.sample_mirror = get("TESSMOOR_SAMPLE_MIRROR", "")
-        self.wine_arch = get("TESSMOOR_WINE_ARCH", "")
-        self.wine_template = get("TESSMOOR_WINE_TEMPLATE", "")
-        self.wine_output = get("TESSMOOR_WINE_OUTPUT", "")
-        self.sanitize = get("TESSMOOR_SANITIZE", "")
-        self.cmake = get("TESSMOOR_CMAKE", "cmake")
-        self.generator = get("TESSMOOR_GENERATOR", "")
-        self.make_program = get("TESSMOOR_MAKE_PROGRAM", "")
-        self.c_compiler = get("TESSMOOR_C_COMPILER", "")
-        self.cxx_compiler = get("TESSMOOR_CXX_COMPILER", "")
+        for name, value in values.items():
+            if name.startswith(PREFIX):
+                setattr(self, name[len(PREFIX):].lower(), value)
+        self.port = int(self.port or 0)  # 0: the addresses are not on loopback
         # The test's own files (its folder's binary directory); a script's go under the build tree.
-        self.work_dir = work_dir or get("TESSMOOR_WORK_DIR") or os.path.join(self.build_dir, "work")
+        self.work_dir = work_dir or values.get("TESSMOOR_WORK_DIR") or os.path.join(self.build_dir, "work")
         self.artifacts = os.path.join(self.work_dir, "artifacts")
-        # The environment the sanitizers read, for the programs a test starts.
-        self.sanitizer_env = {name: values[name] for name in ("LSAN_OPTIONS", "TSAN_OPTIONS") if name in values}
 
 
 def read_file(path):
@@ -73,3 +55,9 @@ def load(build_dir=None):
         raise SystemExit("no build facts in the environment: run the test through CTest "
                          "(ctest --test-dir build/PRESET -R NAME)")
     return Facts(os.environ)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit("usage: buildfacts.py BUILD_DIR NAME")
+    print(getattr(load(sys.argv[1]), sys.argv[2]))

@@ -2,12 +2,9 @@
 """Wine prefixes for the tests of the Windows build.
 
 Making a prefix (wineboot) takes about half a minute, so the build makes one
-template and every test gets a clone of its own: hard links for the system
-files, which Wine only reads, and real copies of the registry files, which it
-rewrites.
+template and every test gets a clone of its own (tests/wine/wine-run --clone).
 
     wineprefix.py prepare TEMPLATE       make the template (the build does this)
-    wineprefix.py clone TEMPLATE PREFIX  a prefix of one's own
 """
 
 import hashlib
@@ -143,23 +140,16 @@ def prepare(template):
 
 
 def clone(template, prefix):
-    template, prefix = os.path.abspath(template), os.path.abspath(prefix)
-    if not os.path.exists(os.path.join(template, "system.reg")):
-        raise RuntimeError(f"no Wine prefix template at {template}: build the tests first")
-    shutil.rmtree(prefix, ignore_errors=True)
-    os.makedirs(os.path.dirname(os.path.abspath(prefix)), exist_ok=True)
-    subprocess.run(["cp", "-al", template, prefix], check=True)
-    for name in os.listdir(template):
-        if name.endswith(".reg"):
-            os.unlink(os.path.join(prefix, name))
-            shutil.copy2(os.path.join(template, name), os.path.join(prefix, name))
+    """A prefix of one's own: wine-run makes it (so that wine-run never calls back into this module)."""
+    result = subprocess.run([WINE, "--clone", os.path.abspath(template), os.path.abspath(prefix)],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(result.stderr.strip() or f"wine-run --clone failed ({result.returncode})")
 
 
 def main(argv):
     if len(argv) == 3 and argv[1] == "prepare":
         prepare(argv[2])
-    elif len(argv) == 4 and argv[1] == "clone":
-        clone(argv[2], argv[3])
     else:
         print(__doc__, file=sys.stderr)
         return 2

@@ -29,6 +29,8 @@ struct FailureCase {
 const FailureCase FAILURE_CASES[] = {
     {"ValidUtf8Converts", "ab\xE4\xB8\xAD", "UTF-8", "GB18030", ConversionProblem::None, 0, "", 0},
     {"EmptyInputConverts", "", "UTF-8", "GB18030", ConversionProblem::None, 0, "", 0},
+    // Each escape ends with its piece of the literal ("\xA9" "1"), which the formatter would split over lines.
+    // clang-format off
     {"StrayByteIsInvalidUtf8", "abc\xFF" "def", "UTF-8", "GB18030", ConversionProblem::InvalidSequence, 3,
      "\xFF" "def", 0},
     {"LeadByteWithoutContinuation", "ab\xC3\x28", "UTF-8", "GB18030", ConversionProblem::InvalidSequence, 2,
@@ -44,6 +46,7 @@ const FailureCase FAILURE_CASES[] = {
     {"InvalidGb18030", "ab\x81\x20", "GB18030", "UTF-8", ConversionProblem::InvalidSequence, 2, "\x81\x20", 0},
     {"EndsInsideGb18030Sequence", "ab\x81\x30\x81", "GB18030", "UTF-16LE", ConversionProblem::IncompleteSequence,
      2, "\x81\x30\x81", 0},
+    // clang-format on
     // A target without the character: the converter names it, and does not
     // put U+FFFD or anything else in its place.
     {"NoMappingNamesTheCharacter", "a\xC3\xA9\xE2\x82\xAC!", "UTF-8", "ISO-8859-1", ConversionProblem::NoMapping, 3,
@@ -150,11 +153,10 @@ struct Fingerprint {
 // FE51..FEA0 map to those codes, which read back as the characters later
 // versions give them. Text holding them converts, and shows as those characters.
 const std::map<char32_t, char32_t> SHOWN_AS_ANOTHER = {
-    {0xE78D, 0xFE10},  {0xE78E, 0xFE12},  {0xE78F, 0xFE11},  {0xE790, 0xFE13}, {0xE791, 0xFE14},
-    {0xE792, 0xFE15},  {0xE793, 0xFE16},  {0xE794, 0xFE17},  {0xE795, 0xFE18}, {0xE796, 0xFE19},
-    {0xE816, 0x20087}, {0xE817, 0x20089}, {0xE818, 0x200CC}, {0xE81E, 0x9FB4}, {0xE826, 0x9FB5},
-    {0xE82B, 0x9FB6},  {0xE82C, 0x9FB7},  {0xE831, 0x215D7}, {0xE832, 0x9FB8}, {0xE83B, 0x2298F},
-    {0xE843, 0x9FB9},  {0xE854, 0x9FBA},  {0xE855, 0x241FE}, {0xE864, 0x9FBB},
+    {0xE78D, 0xFE10},  {0xE78E, 0xFE12},  {0xE78F, 0xFE11}, {0xE790, 0xFE13}, {0xE791, 0xFE14},  {0xE792, 0xFE15},
+    {0xE793, 0xFE16},  {0xE794, 0xFE17},  {0xE795, 0xFE18}, {0xE796, 0xFE19}, {0xE816, 0x20087}, {0xE817, 0x20089},
+    {0xE818, 0x200CC}, {0xE81E, 0x9FB4},  {0xE826, 0x9FB5}, {0xE82B, 0x9FB6}, {0xE82C, 0x9FB7},  {0xE831, 0x215D7},
+    {0xE832, 0x9FB8},  {0xE83B, 0x2298F}, {0xE843, 0x9FB9}, {0xE854, 0x9FBA}, {0xE855, 0x241FE}, {0xE864, 0x9FBB},
 };
 
 // The same for every build: the Linux programs and the Windows ones must

@@ -62,9 +62,8 @@ struct OpacityCase {
 };
 
 const OpacityCase OPACITIES[] = {
-    {"Invisible", 0, 0},          {"Half", 128, 128},        {"Opaque", 255, 255},
-    {"JustOver", 256, 255},       {"JustUnder", -1, 255},    {"Largest", INT_MAX, 255},
-    {"Smallest", INT_MIN, 255},
+    {"Invisible", 0, 0},    {"Half", 128, 128},        {"Opaque", 255, 255},       {"JustOver", 256, 255},
+    {"JustUnder", -1, 255}, {"Largest", INT_MAX, 255}, {"Smallest", INT_MIN, 255},
 };
 
 class Opacity : public testing::TestWithParam<OpacityCase> {};

@@ -70,8 +70,7 @@ std::vector<PageCase> pageCases() {
     {
         const std::string body = page(line1(FIRST_URL), line2(MIRROR_URL));
         add("CrlfPageYieldsVersionAndBothAddresses", body, gb(body), raw1(FIRST_URL), raw2(MIRROR_URL), FIRST_URL,
-            "7.14", MIRROR_URL,
-            {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::None});
+            "7.14", MIRROR_URL, {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::None});
     }
     {
         const std::string body = page(line1(FIRST_URL), line2(MIRROR_URL), "\n");
@@ -82,36 +81,31 @@ std::vector<PageCase> pageCases() {
         const std::string other = PREFIX + "9.99" + SUFFIX;
         const std::string body = page(line1(FIRST_URL) + "\r\n" + line1(other), line2(MIRROR_URL));
         add("FirstMarkerTwiceTakesFirstValue", body, gb(body), raw1(FIRST_URL), raw2(MIRROR_URL), FIRST_URL, "7.14",
-            MIRROR_URL,
-            {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::None});
+            MIRROR_URL, {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::None});
     }
     {
         const std::string value = PREFIX + "7.14后文本" + SUFFIX;
         const std::string body = page(line1(value), line2(MIRROR_URL));
         add("SentinelInsideValueCutsIt", body, gb(body), raw1(gb(value)), raw2(MIRROR_URL), PREFIX + "7.14", "",
-            MIRROR_URL,
-            {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::NoSuffix});
+            MIRROR_URL, {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::NoSuffix});
     }
     {
         const std::string value = "http://redirect.example/?to=" + PREFIX + "7.15" + SUFFIX;
         const std::string body = page(line1(value), line2(MIRROR_URL));
         add("PrefixFurtherInsideValueStillGivesVersion", body, gb(body), raw1(value), raw2(MIRROR_URL), value, "7.15",
-            MIRROR_URL,
-            {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::None});
+            MIRROR_URL, {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::None});
     }
     {
         const std::string value = "http://other.example/KALMERDINE_7.14.zip";
         const std::string body = page(line1(value), line2(MIRROR_URL));
-        add("FirstAddressWithoutPrefixKeepsAddressNotVersion", body, gb(body), raw1(value), raw2(MIRROR_URL), value,
-            "", MIRROR_URL,
-            {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::NoPrefix});
+        add("FirstAddressWithoutPrefixKeepsAddressNotVersion", body, gb(body), raw1(value), raw2(MIRROR_URL), value, "",
+            MIRROR_URL, {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::NoPrefix});
     }
     {
         const std::string value = PREFIX + "7.14.zip";
         const std::string body = page(line1(value), line2(MIRROR_URL));
-        add("FirstAddressWithoutSuffixKeepsAddressNotVersion", body, gb(body), raw1(value), raw2(MIRROR_URL), value,
-            "", MIRROR_URL,
-            {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::NoSuffix});
+        add("FirstAddressWithoutSuffixKeepsAddressNotVersion", body, gb(body), raw1(value), raw2(MIRROR_URL), value, "",
+            MIRROR_URL, {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::NoSuffix});
     }
     {
         std::string body = page(line1(FIRST_URL), line2(MIRROR_URL));
@@ -143,8 +137,7 @@ std::vector<PageCase> pageCases() {
         const std::string::size_type zero = body.find("var link2");
         body.insert(zero, 1, '\0');
         add("ZeroByteEndsPageTextHidingLaterMarker", body, gb(body.substr(0, zero)), raw1(FIRST_URL), SENTINEL,
-            FIRST_URL, "7.14", "",
-            {PageProblem::None, LinkProblem::None, LinkProblem::NoMarker, VersionProblem::None});
+            FIRST_URL, "7.14", "", {PageProblem::None, LinkProblem::None, LinkProblem::NoMarker, VersionProblem::None});
     }
     {
         const std::string body = std::string("<html>\0", 7) + page(line1(FIRST_URL), line2(MIRROR_URL));
@@ -153,8 +146,7 @@ std::vector<PageCase> pageCases() {
     }
     {
         const std::string body = page("var other = 1;", line2(MIRROR_URL));
-        add("SecondMarkerOnlyFillsSecondAddressOnly", body, gb(body), SENTINEL, raw2(MIRROR_URL), "", "",
-            MIRROR_URL,
+        add("SecondMarkerOnlyFillsSecondAddressOnly", body, gb(body), SENTINEL, raw2(MIRROR_URL), "", "", MIRROR_URL,
             {PageProblem::None, LinkProblem::NoMarker, LinkProblem::None, VersionProblem::NoDownload1});
     }
     {
@@ -181,8 +173,7 @@ std::vector<PageCase> pageCases() {
         const std::string body = page(line1("http://x.example/a.zip") + "\n", line2(MIRROR_URL));
         // No end marker on the first line: its value runs on to the end of the second assignment.
         const std::string runOn = "http://x.example/a.zip\";\n\r\n" + MARKER2 + MIRROR_URL;
-        add("LfAfterFirstValueRunsIntoSecond", body, gb(body), raw1(runOn), raw2(MIRROR_URL), runOn, "",
-            MIRROR_URL,
+        add("LfAfterFirstValueRunsIntoSecond", body, gb(body), raw1(runOn), raw2(MIRROR_URL), runOn, "", MIRROR_URL,
             {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::NoPrefix});
     }
     {
@@ -194,8 +185,7 @@ std::vector<PageCase> pageCases() {
     {
         const std::string body = "<p>后文本</p>\r\n" + page(line1(FIRST_URL), line2(MIRROR_URL));
         add("SentinelElsewhereInPageIgnored", body, gb(body), raw1(FIRST_URL), raw2(MIRROR_URL), FIRST_URL, "7.14",
-            MIRROR_URL,
-            {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::None});
+            MIRROR_URL, {PageProblem::None, LinkProblem::None, LinkProblem::None, VersionProblem::None});
     }
     {
         const std::string body = page("VAR LINK1 = \"" + FIRST_URL + "\";", line2(MIRROR_URL));
@@ -208,7 +198,7 @@ std::vector<PageCase> pageCases() {
             {PageProblem::None, LinkProblem::NoMarker, LinkProblem::None, VersionProblem::NoDownload1});
     }
     add("EmptyBodyLeavesAllEmpty", "", "", SENTINEL, SENTINEL, "", "", "",
-            {PageProblem::NoBody, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoPageText});
+        {PageProblem::NoBody, LinkProblem::NoPageText, LinkProblem::NoPageText, VersionProblem::NoPageText});
     return cases;
 }
 
@@ -283,12 +273,12 @@ TEST(ExtractionTrace, NamesOffsetsAndNearMisses) {
         {"LfPage", page(line1(FIRST_URL), line2(MIRROR_URL), "\n"), none, 0, npos, true, false, false, true, false},
         {"FirstLineEndsInLf", page(line1(FIRST_URL) + "\n", line2(MIRROR_URL)) + "x", none, 0, npos, false, false,
          false, false, false},
-        {"OtherCase", page("VAR LINK1 = \"" + FIRST_URL + "\";", line2(MIRROR_URL)), none, 0, npos, false, true,
-         false, false, false},
+        {"OtherCase", page("VAR LINK1 = \"" + FIRST_URL + "\";", line2(MIRROR_URL)), none, 0, npos, false, true, false,
+         false, false},
         {"NameOnly", page("var link1 =\"" + FIRST_URL + "\";", line2(MIRROR_URL)), none, 0, npos, false, false, true,
          false, false},
-        {"SentinelInValue", page(line1(PREFIX + "7.14后文本" + SUFFIX), line2(MIRROR_URL)), none, 0, npos, false,
-         false, false, false, true},
+        {"SentinelInValue", page(line1(PREFIX + "7.14后文本" + SUFFIX), line2(MIRROR_URL)), none, 0, npos, false, false,
+         false, false, true},
     };
     for (const TraceDetailCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,8 @@
 // The text operations and textBetween, as tables of cases.
 //
 // Byte escapes are split from the letters after them ("\x81" "v"), because a
-// hex escape would otherwise swallow a following hex digit.
+// hex escape would otherwise swallow a following hex digit; the formatter
+// would put each piece on a line of its own, so those lines are left to us.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,7 +15,9 @@ namespace release {
 namespace {
 
 // "乿" is 0x81 0x76: its trail byte is the ASCII letter v.
+// clang-format off
 const std::string LEAD_81_TRAIL_V = "\x81" "v";
+// clang-format on
 // "中"
 const std::string ZHONG = "\xD6\xD0";
 // "𠀀": a four-byte GB18030 sequence, stepped as two two-byte units.
@@ -73,7 +76,9 @@ const std::vector<FindCase> FIND_CASES = {
     {"CaseSensitiveByDefault", "VAR link1", "var", 0, false, -1},
     {"IgnoreCaseFoldsAsciiLetters", "xVAR LINK1", "var link1", 0, true, 2},
     {"IgnoreCaseKeepsOtherAsciiExact", "[", "{", 0, true, -1},
+    // clang-format off
     {"IgnoreCaseStillStepsUnits", "\x81" "VAR", "var", 0, true, -1},
+    // clang-format on
     {"IgnoreCaseFromStart", "aXbx", "x", 3, true, 4},
 };
 
@@ -86,9 +91,7 @@ TEST_P(FindTextTest, Position) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindTextTest, testing::ValuesIn(FIND_CASES), caseName<FindCase>);
 
-TEST(FindText, OmittedStartSearchesFromFirstByte) {
-    EXPECT_EQ(findText("abcabc", "c"), 3);
-}
+TEST(FindText, OmittedStartSearchesFromFirstByte) { EXPECT_EQ(findText("abcabc", "c"), 3); }
 
 // ----------------------------------------------------------------- midText
 
@@ -115,7 +118,9 @@ const std::vector<MidCase> MID_CASES = {
     {"LengthNegativeIsEmpty", "abc", 2, -1, ""},
     {"EmptyTextIsEmpty", "", 1, 1, ""},
     {"CutsTwoByteCharacter", ZHONG, 1, 1, "\xD6"},
+    // clang-format off
     {"StartsOnTrailByte", ZHONG + "a", 2, 2, "\xD0" "a"},
+    // clang-format on
 };
 
 class MidTextTest : public testing::TestWithParam<MidCase> {};
@@ -145,9 +150,7 @@ const std::vector<LengthCase> LENGTH_CASES = {
 
 class TextLengthTest : public testing::TestWithParam<LengthCase> {};
 
-TEST_P(TextLengthTest, Bytes) {
-    EXPECT_EQ(textLength(GetParam().text), GetParam().expected);
-}
+TEST_P(TextLengthTest, Bytes) { EXPECT_EQ(textLength(GetParam().text), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextLengthTest, testing::ValuesIn(LENGTH_CASES), caseName<LengthCase>);
 

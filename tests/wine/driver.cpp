@@ -200,7 +200,10 @@ int typeKeys(const std::vector<std::wstring>& names) {
     Sleep(200);
     std::string out = "{\"focus\": [";
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const WORD key = names[i] == L"tab" ? VK_TAB : names[i] == L"space" ? VK_SPACE : names[i] == L"return" ? VK_RETURN : 0;
+        const WORD key = names[i] == L"tab"      ? VK_TAB
+                         : names[i] == L"space"  ? VK_SPACE
+                         : names[i] == L"return" ? VK_RETURN
+                                                 : 0;
         if (!key) return 2;
         INPUT input[2] = {};
         input[0].type = input[1].type = INPUT_KEYBOARD;
@@ -318,8 +321,7 @@ int printAccessible(HWND window) {
     if (!window) return 1;
     const ComApartment com;
     void* found = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, &found)))
-        return 1;
+    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, &found))) return 1;
     const ComPtr<IAccessible> client{static_cast<IAccessible*>(found)};
     long count = 0;
     if (FAILED(client->get_accChildCount(&count)) || count < 0) return 1;
