@@ -14,12 +14,11 @@ import unittest
 
 import buildfacts
 import wineprefix
-from harness import ReleaseServer, write_page
+from harness import FIELDS, ReleaseServer, write_page
 from tls_servers import CERTIFICATE, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
 MANUAL_PAGE = os.path.join(FACTS.source_dir, "packaging", "man", "release-check.1")
-FIELDS = ("pageText", "link1Raw", "link2Raw", "download1Url", "latestVersion", "download2Url")
 
 
 class Runner:

@@ -13,13 +13,12 @@ import tempfile
 import unittest
 
 import buildfacts
-from harness import ReleaseServer, StalledListener, closed_port
+from harness import FIELDS, ReleaseServer, StalledListener, closed_port
 from tls_servers import CERTIFICATE, TLS_1_2_AT_MOST, TLS_1_3_ONLY, TLS_ANY, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
 MIRROR = FACTS.sample_mirror.encode()
 SENTINEL = "后文本".encode("gb18030")
-FIELDS = ("pageText", "link1Raw", "link2Raw", "download1Url", "latestVersion", "download2Url")
 
 
 def run(args, stdin=b"", cwd=None):
