@@ -1,7 +1,7 @@
 // release-check: reads a release page the way the updater does and tells the
 // page's maintainer what the updater would take from it, and why a value is empty.
 //
-//   release-check [--check-downloads] [--json] [--cacert FILE] [SOURCE]
+//   release-check [--check-downloads] [--json] [--cacert FILE] [--connect-timeout S] [--max-time S] [SOURCE]
 //   release-check --field NAME [--cacert FILE] [SOURCE]
 //   release-check --version   (and the libiconv version it was built with)
 //
@@ -10,6 +10,7 @@
 // a usage error or an unreadable SOURCE.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -106,6 +107,12 @@ void printHelp() {
         "                system's, for a private or test root: for the page, its\n"
         "                TLS 1.2 check and the download checks (not in the Windows\n"
         "                build, whose WinINet trusts the Windows certificate store)\n"
+        "  --connect-timeout SECONDS\n"
+        "                give up a connection after SECONDS instead of the updater's\n"
+        "                10 (a decimal number: 1.5)\n"
+        "  --max-time SECONDS\n"
+        "                give up each request after SECONDS in all instead of the\n"
+        "                updater's 20; the report says the limits it used\n"
         "  --help        show this help and exit\n"
         "  --version     show the version and the libiconv it converts with, and exit\n"
         "  --            the next argument is SOURCE even if it begins with -\n"
@@ -136,6 +143,14 @@ void printHelp() {
         static_cast<int>(release::RELEASE_PAGE_URL.size()), release::RELEASE_PAGE_URL.data(), fieldNames().c_str(),
         static_cast<int>(release::DOWNLOAD_URL_PREFIX.size()), release::DOWNLOAD_URL_PREFIX.data(),
         static_cast<int>(release::DOWNLOAD_URL_SUFFIX.size()), release::DOWNLOAD_URL_SUFFIX.data());
+}
+
+// A time limit as curl's --max-time takes it: seconds, a decimal number above 0.
+std::optional<std::chrono::milliseconds> secondsArgument(const std::string& text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(seconds > 0) || seconds > 86'400) return std::nullopt;
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
 }
 
 int usageError(const std::string& message) {
@@ -194,6 +209,8 @@ int main(int argc, char** argv) {
     bool checkDownloads = false;
     bool json = false;
     std::optional<std::string> caFile;
+    std::optional<std::chrono::milliseconds> connectTimeout;
+    std::optional<std::chrono::milliseconds> totalTimeout;
     std::optional<std::string> sourceArgument;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -219,6 +236,12 @@ int main(int argc, char** argv) {
             if (caFile) return usageError("--cacert given twice");
             if (i + 1 == args.size()) return usageError("--cacert needs a FILE");
             caFile = args[++i];
+        } else if (!optionsEnded && (arg == "--connect-timeout" || arg == "--max-time")) {
+            auto& limit = arg == "--max-time" ? totalTimeout : connectTimeout;
+            if (limit) return usageError(arg + " given twice");
+            if (i + 1 == args.size()) return usageError(arg + " needs SECONDS");
+            limit = secondsArgument(args[++i]);
+            if (!limit) return usageError(arg + " takes a number of seconds above 0, not '" + args[i] + "'");
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -235,6 +258,8 @@ int main(int argc, char** argv) {
                           (json ? "--json" : "--check-downloads"));
 
     platform::HttpLimits limits;
+    if (connectTimeout) limits.connectTimeout = *connectTimeout;
+    if (totalTimeout) limits.totalTimeout = *totalTimeout;
     if (caFile) {
         if (!platform::HTTP_TAKES_CA_FILE)
             return usageError("--cacert: this build fetches with WinINet, which trusts the Windows certificate store "

@@ -7,14 +7,11 @@ A test that cannot reach the bus fails: an accessibility test that skips proves 
 """
 
 import contextlib
-import os
-import subprocess
-import tempfile
 import unittest
 
 import buildfacts
-import harness
-from accessibility import AccessibilityBus, applications, children, connect, descendants, shown_frame
+import window_driver
+from accessibility import children, descendants
 
 FACTS = buildfacts.load()
 
@@ -36,50 +33,16 @@ class ScreenReaderView(unittest.TestCase):
     def setUpClass(cls):
         cls.stack = contextlib.ExitStack()
         try:
-            cls._start(cls.stack)
+            cls.window = cls.stack.enter_context(window_driver.start("accessibility", accessible=True))
+            cls.Atspi = cls.window.Atspi
+            cls.frame = cls.window.accessible_frame("7.14")
         except BaseException:
             cls.stack.close()
             raise
 
     @classmethod
-    def _start(cls, stack):
-        tmp = stack.enter_context(tempfile.TemporaryDirectory(prefix="accessibility-"))
-        x = stack.enter_context(harness.Xvfb())
-        bus = stack.enter_context(AccessibilityBus(x))
-        stack.enter_context(harness.ReleaseServer(FACTS.sample_page, port=FACTS.port))
-        cls.fake = harness.FakeXdgOpen(tmp)
-        cls.Atspi = connect(bus)
-        cls.stderr = stack.enter_context(open(os.path.join(tmp, "stderr"), "w+b"))
-        cls.process = subprocess.Popen(
-            [FACTS.updater], stdout=subprocess.DEVNULL, stderr=cls.stderr,
-            env=bus.env(PATH=cls.fake.bin_dir + os.pathsep + os.environ["PATH"], GDK_BACKEND="x11",
-                        G_DEBUG="fatal-criticals"))
-        stack.callback(cls._stop_updater)
-        cls.frame = harness.wait_until(cls._shown_frame, 30)
-        if cls.frame is None:
-            cls.stderr.seek(0)
-            raise AssertionError("no frame of the updater on the accessibility bus (is the bus reachable?); "
-                                 f"applications: {cls._applications()}; exit code {cls.process.poll()}\n"
-                                 f"{cls.stderr.read().decode('utf-8', 'replace')}")
-
-    @classmethod
-    def _stop_updater(cls):
-        if cls.process.poll() is None:
-            cls.process.kill()
-            cls.process.wait()
-
-    @classmethod
     def tearDownClass(cls):
         cls.stack.close()
-
-    @classmethod
-    def _applications(cls):
-        return applications(cls.Atspi)
-
-    @classmethod
-    def _shown_frame(cls):
-        """The updater's frame once it is shown with the version set, else None."""
-        return shown_frame(cls.Atspi, "tessmoor-updater", "7.14")
 
     def controls(self):
         """The frame's labels and buttons in the order the accessible tree gives them."""
@@ -126,7 +89,7 @@ class ScreenReaderView(unittest.TestCase):
                 self.assertIn("click", names)
                 self.assertTrue(action.do_action(names.index("click")))
                 expected.append(address.encode())
-                self.assertEqual(self.fake.wait_calls(len(expected)), expected)
+                self.assertEqual(self.window.wait_browser_calls(len(expected)), expected)
 
 
 if __name__ == "__main__":

@@ -12,13 +12,14 @@ import unittest
 
 import harness
 import window_driver
+from window_checks import FALLING, INTERLEAVED, RISING, WindowChecks
 from window_gtk import alpha
 
 # 255 steps, each followed by a sleep of at least 1 ms.
 FADE_AT_LEAST = 0.255
 
 
-class Fades(unittest.TestCase):
+class Fades(WindowChecks, unittest.TestCase):
     def test_window_starts_transparent_and_rises_to_opaque(self):
         with window_driver.start("fade-in") as updater:
             xid = updater.wait_mapped()
@@ -27,13 +28,12 @@ class Fades(unittest.TestCase):
             # From the first value set on; before it the property is simply absent.
             levels = [alpha(v) for _, v in values[next(i for i, (_, v) in enumerate(values) if v is not None):]]
             self.assertLess(levels[0], 255, "shown opaque before fading in")
-            self.assertEqual(levels, sorted(levels), f"the fade-in went down: {levels}")
-            self.assertTrue(any(0 < a < 255 for a in levels), f"no step between: {levels}")
+            self.check_fade(levels, RISING)
             self.assertEqual(levels[-1], 255)
             self.assertIsNone(updater.process.poll(), "still running once opaque")
 
 
-class CloseSequence(unittest.TestCase):
+class CloseSequence(WindowChecks, unittest.TestCase):
     def check_ended_after_fade_out(self, updater, xid, asked_at):
         code = updater.wait_exit()
         self.assertEqual(code, 0, updater.stderr_text())
@@ -50,10 +50,9 @@ class CloseSequence(unittest.TestCase):
                 asked_at = updater.close(xid, count)
                 self.check_ended_after_fade_out(updater, xid, asked_at)
                 after = [alpha(v) for t, v in updater.opacities(xid) if t >= asked_at]
-                self.assertTrue(any(0 < a < 255 for a in after), f"no step between: {after}")
+                self.check_fade(after, FALLING if count == 1 else INTERLEAVED)
                 self.assertTrue(all(a < 255 for a in after), f"opaque again while closing: {after}")
                 if count == 1:
-                    self.assertEqual(after, sorted(after, reverse=True), f"the fade-out went up: {after}")
                     # Read where it is set: the probe may find the window gone by then.
                     self.assertEqual(updater.opacities_set()[-1], 0, "the last value set is 0")
                 # With two, the fade-outs run side by side and the window shows

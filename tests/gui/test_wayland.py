@@ -21,6 +21,7 @@ import unittest
 import buildfacts
 import picture
 import window_driver
+from window_checks import FALLING, RISING, WindowChecks
 from window_definition import BUTTONS, PLACE, SAMPLE_VERSION, TITLE, controls_with_version
 
 FACTS = buildfacts.load()
@@ -41,12 +42,12 @@ def window_on(path):
             max(rows) - min(rows) + 1)
 
 
-class OnWayland(unittest.TestCase):
+class OnWayland(WindowChecks, unittest.TestCase):
     def test_shows_the_version_and_both_buttons_reach_the_browser(self):
         with window_driver.start("wayland", desktop="wayland") as window:
             frame = window.wait_shown(SAMPLE_VERSION)
             fade_in = window.wait_opaque()
-            self.assertEqual(fade_in, sorted(fade_in), "the fade-in went down")
+            self.check_fade(fade_in, RISING, steps_seen=False)
             self.assertEqual((frame.get_role_name(), frame.get_name()), ("frame", TITLE))
             self.assertCountEqual(window.controls(), [(ROLES[kind], caption)
                                                       for kind, _, _, caption in controls_with_version(SAMPLE_VERSION)])
@@ -69,7 +70,7 @@ class OnWayland(unittest.TestCase):
             self.assertTrue(window.press_title_bar_close())
             self.assertEqual(window.wait_exit(), 0)
             fade_out = window.opacities_set()[before:]
-            self.assertEqual(fade_out, sorted(fade_out, reverse=True), "the fade-out went up")
+            self.check_fade(fade_out, FALLING, steps_seen=False)
             self.assertLessEqual(fade_out[-1], 10, fade_out)  # its last step is 0, then the program ends
 
             # Nothing took X11 for granted: no display was there to fall back on, and GTK said

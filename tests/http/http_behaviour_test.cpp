@@ -117,9 +117,15 @@ const Row ROWS[] = {
      .end = HttpEnd::RedirectSchemeRefused, .status = 302},
     {.name = "redirect_to_ftp", .path = "/fault/redirect-ftp", .body = Body::None, .values = Values::Empty,
      .end = HttpEnd::RedirectSchemeRefused, .status = 302},
-    // The product's own limits: 5 s are left when the redirect arrives, less
-    // than the 10 s connect time-out, and the connect never completes. The
-    // total limit alone ends it, whatever the backend does with the connect.
+    // 1 s is left when the redirect arrives, less than the 3 s connect
+    // time-out, and the connect never completes. The total limit alone ends
+    // it, whatever the backend does with the connect.
+    {.name = "redirect_after_2s_to_full_accept_queue", .path = "/fault/redirect-late?after=2&to={stalled}",
+     .body = Body::None, .values = Values::Empty, .end = HttpEnd::TimedOut, .status = 302, .totalTimeout = 3s,
+     .connectTimeout = 3s, .atLeast = 2s, .atMost = 4500ms},
+    // The same with the product's own limits, waited out once per backend
+    // (http.behaviour_shipped_limits): 5 s are left when the redirect
+    // arrives, less than the 10 s connect time-out.
     {.name = "redirect_after_15s_to_full_accept_queue", .path = "/fault/redirect-late?after=15&to={stalled}",
      .body = Body::None, .values = Values::Empty, .end = HttpEnd::TimedOut, .status = 302, .totalTimeout = 20s,
      .connectTimeout = 10s, .atLeast = 15s, .atMost = 21s},

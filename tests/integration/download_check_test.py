@@ -14,12 +14,11 @@ import unittest
 
 import buildfacts
 import wineprefix
-from harness import ReleaseServer, write_page
+from harness import FIELDS, ReleaseServer, write_page
 from tls_servers import CERTIFICATE, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
 MANUAL_PAGE = os.path.join(FACTS.source_dir, "packaging", "man", "release-check.1")
-FIELDS = ("pageText", "link1Raw", "link2Raw", "download1Url", "latestVersion", "download2Url")
 
 
 class Runner:
@@ -64,8 +63,8 @@ class DownloadCheckTest(unittest.TestCase):
         """The text report as the program wrote it (Wine's console writes CR LF for LF)."""
         return out.replace(b"\r\n", b"\n") if FACTS.wine_arch else out
 
-    def check(self, page):
-        code, out, err = self.runner.run("--check-downloads", "--json", page)
+    def check(self, page, *options):
+        code, out, err = self.runner.run("--check-downloads", "--json", *options, page)
         self.assertEqual(err, b"")
         return code, json.loads(out.decode("utf-8"))
 
@@ -104,7 +103,9 @@ class DownloadCheckTest(unittest.TestCase):
                 with self.subTest(name):
                     page = self.write_page(name, address + version_part, good2)
                     before = len(server.requests())
-                    code, report = self.check(page)
+                    # A limit is waited out with a short one: the updater's own are
+                    # http.behaviour_shipped_limits's.
+                    code, report = self.check(page, *(["--max-time", "2"] if name == "NeverAnswers" else []))
                     self.assertEqual(code, exit_code, report)
                     first, second = report["downloads"]
                     self.assertEqual(first["field"], "download1Url")
@@ -123,6 +124,9 @@ class DownloadCheckTest(unittest.TestCase):
                         self.assertIsNone(first["headEnded"])
                     else:
                         self.assertEqual(first["headEnded"]["status"], head_status)
+                    if name == "NeverAnswers":  # worded with the limit used
+                        self.assertTrue(first["ended"]["words"].startswith("timed out: no answer within 2 s"),
+                                        first["ended"]["words"])
                     self.assertEqual(second["problems"], [])
                     self.assertEqual(report["notes"], [])
                     # Every request of the checks carries release-check's own user agent.

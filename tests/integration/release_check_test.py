@@ -13,13 +13,12 @@ import tempfile
 import unittest
 
 import buildfacts
-from harness import ReleaseServer, StalledListener, closed_port
+from harness import FIELDS, ReleaseServer, StalledListener, closed_port
 from tls_servers import CERTIFICATE, TLS_1_2_AT_MOST, TLS_1_3_ONLY, TLS_ANY, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
 MIRROR = FACTS.sample_mirror.encode()
 SENTINEL = "后文本".encode("gb18030")
-FIELDS = ("pageText", "link1Raw", "link2Raw", "download1Url", "latestVersion", "download2Url")
 
 
 def run(args, stdin=b"", cwd=None):
@@ -167,17 +166,21 @@ class ReleaseCheckTest(unittest.TestCase):
         self.assertEqual((code, out), (1, b""))
 
     def test_fetch_names_how_the_request_ended(self):
-        # What httpGet reports, in the updater's own limits (so the silent row takes the whole 20 s,
-        # the one whose connection never completes the 10 s of the connect limit).
+        # What httpGet reports. The two rows that wait out a limit take short ones (--connect-timeout,
+        # --max-time), and the report words them with the limits used; the updater's own 10 s and 20 s
+        # are waited out once per backend by http.behaviour_shipped_limits.
+        short = ["--connect-timeout", "1", "--max-time", "2"]
         cases = [
             # name, path on the release server or one of the other places below, the fetch line, exit code,
             # why the page text is empty
             ("Refused", "refusing port", "the connection was refused or the host is unreachable", 1,
              "(empty) no body: the request failed (see fetch)"),
-            ("ConnectionNeverCompletes", "full accept queue", "no connection within 10 s", 1,
-             "(empty) no body: the request failed (see fetch)"),
-            ("SilentServer", "/fault/hang", "timed out: no answer within 20 s", 1,
-             "(empty) no body: the request failed (see fetch)"),
+            ("ConnectionNeverCompletes", "full accept queue", "no connection within 1 s", 1,
+             "(empty) no body: the request failed (see fetch)", short),
+            ("SilentServer", "/fault/hang", "timed out: no answer within 2 s", 1,
+             "(empty) no body: the request failed (see fetch)", short),
+            ("SilentServerHalfASecond", "/fault/hang", "timed out: no answer within 500 ms", 1,
+             "(empty) no body: the request failed (see fetch)", ["--max-time", "0.5"]),
             ("OverTheCap", "/fault/huge", "the body is over 16 MiB, which the updater counts as no body", 1,
              "(empty) no body: the request failed (see fetch)"),
             ("RedirectLoop", "/fault/redirect-loop", "more than 10 redirects (the last answered 302)", 1,
@@ -199,10 +202,10 @@ class ReleaseCheckTest(unittest.TestCase):
                 untrusted_https_server() as https, StalledListener() as stalled:
             places = {"refusing port": f"http://127.0.0.1:{refused}/", "untrusted https": https,
                       "full accept queue": f"http://127.0.0.1:{stalled.port}/"}
-            for name, path, fetch, exit_code, why_empty in cases:
+            for name, path, fetch, exit_code, why_empty, *limits in cases:
                 with self.subTest(name):
                     url = places.get(path) or server.url(path)
-                    code, out, err = run([url])
+                    code, out, err = run((limits[0] if limits else []) + [url])
                     report = out.decode()
                     self.assertEqual(code, exit_code, report + err.decode())
                     self.assertIn("\nfetch:          " + fetch, report)
@@ -313,6 +316,11 @@ class ReleaseCheckTest(unittest.TestCase):
             ("CacertTwice", ["--cacert", CERTIFICATE, "--cacert", CERTIFICATE, self.good_file]),
             ("CacertMissing", ["--cacert", os.path.join(self.tmp.name, "missing.pem"), self.good_file]),
             ("CacertDirectory", ["--cacert", self.tmp.name, self.good_file]),
+            ("MaxTimeWithoutSeconds", ["--max-time"]),
+            ("MaxTimeZero", ["--max-time", "0", self.good_file]),
+            ("MaxTimeNotANumber", ["--max-time", "2s", self.good_file]),
+            ("ConnectTimeoutNegative", ["--connect-timeout", "-1", self.good_file]),
+            ("ConnectTimeoutTwice", ["--connect-timeout", "1", "--connect-timeout", "2", self.good_file]),
         ]
         for name, args in cases:
             with self.subTest(name):

@@ -252,6 +252,11 @@ class ReleaseServer:
             return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
 
 
+# The fields of what the updater takes from a page, in the order it derives
+# them: the names release-check's --field and --json use.
+FIELDS = ("pageText", "link1Raw", "link2Raw", "download1Url", "latestVersion", "download2Url")
+
+
 def write_page(directory, link1, link2, name="page.html"):
     """A release page of the test's own holding the two assignments, UTF-8 with the CR LF line
     ends the reader expects; the values are written as given, control characters and all."""

@@ -13,15 +13,29 @@ def longest_rise(values):
     return len(tails)
 
 
+RISING, FALLING, INTERLEAVED = 1, -1, 0
+
+
 class WindowChecks:
     """A mixin for unittest.TestCase."""
+
+    def check_fade(self, alphas, direction, steps_seen=True):
+        """The opacities a window showed during a fade: one way only (RISING or FALLING; several
+        fade-outs side by side are INTERLEAVED and have no order of their own) and, where its
+        steps could be seen, a step between transparent and opaque."""
+        if steps_seen:
+            self.assertTrue(any(0 < a < 255 for a in alphas), f"no step between: {alphas}")
+        if direction == RISING:
+            self.assertEqual(alphas, sorted(alphas), f"the fade-in went down: {alphas}")
+        elif direction == FALLING:
+            self.assertEqual(alphas, sorted(alphas, reverse=True), f"the fade-out went up: {alphas}")
 
     def check_faded_in(self, window):
         """Follows the fade-in from the window's creation to full opacity; returns the controls."""
         controls = window.wait_shown()
         alphas = window.fade_in_alphas()
         self.assertEqual(alphas[-1], 255, alphas)
-        self.assertEqual(alphas, sorted(alphas), "the fade-in went down")
+        self.check_fade(alphas, RISING, steps_seen=False)
         return controls
 
     def check_closes_after_fade_out(self, window, requests=1, modal_loop=None, steps_seen=True):
@@ -33,12 +47,11 @@ class WindowChecks:
         self.assertEqual(result["code"], 0, "the modal loop never started" if modal_loop else result)
         alphas = result["alphas"]
         self.assertTrue(result["gone"], result)
+        # Refused: the window was still there, fading, after the request.
+        self.check_fade(alphas, FALLING if requests == 1 else INTERLEAVED, steps_seen)
         if steps_seen:
-            # Refused: the window was still there, fading, after the request.
-            self.assertTrue(any(0 < a < 255 for a in alphas), f"no step between: {result}")
             self.assertGreater(len(alphas), window.FADE_OUT_STEPS_SEEN, result)
         if requests == 1:
-            self.assertEqual(alphas, sorted(alphas, reverse=True), "the fade-out went up")
             # Its last step is 0; then the program ends.
             self.assertLessEqual(alphas[-1], 10, result)
         else:

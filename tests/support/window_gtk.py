@@ -10,6 +10,7 @@ The desktop it runs on is the session's option:
 """
 
 import contextlib
+import functools
 import json
 import os
 import subprocess
@@ -123,12 +124,13 @@ class Inspected:
 class Session:
     """Nothing to share between runs: each run has a display of its own, on the desktop asked for."""
 
-    def __init__(self, facts, name, desktop="bare"):
+    def __init__(self, facts, name, desktop="bare", accessible=False):
         if desktop not in DESKTOPS:
             raise ValueError(f"desktop {desktop!r}: one of {DESKTOPS}")
         self.facts = facts
         self.name = name
         self.desktop = desktop
+        self.accessible = accessible  # an accessibility bus on X11 too (Wayland always has one)
 
     def __enter__(self):
         return self
@@ -139,11 +141,27 @@ class Session:
     def start(self, **options):
         if self.desktop == "wayland":
             return WaylandUpdater(self.facts, **options)
-        return Updater(self.facts, window_manager=self.desktop == "openbox", **options)
+        return Updater(self.facts, window_manager=self.desktop == "openbox", accessible=self.accessible, **options)
 
 
-class Updater(Inspected, harness.Started):
-    """The updater running in an X server of its own, with everything it talks to."""
+class OnAccessibilityBus:
+    """What a run on an accessibility bus of its own (self.bus, self.Atspi) reads there."""
+
+    def accessible_frame(self, label, timeout=30):
+        """The updater's frame once it shows, with a label of this text; its accessible."""
+        self.frame = harness.wait_until(
+            lambda: accessibility.shown_frame(self.Atspi, os.path.basename(self.program), label), timeout)
+        if self.frame is None:
+            raise AssertionError(f"no frame showing {label!r} on the accessibility bus (is the bus reachable?); "
+                                 f"applications: {accessibility.applications(self.Atspi)}; "
+                                 f"exit code {self.process.poll()}\n{self.stderr_text()}")
+        return self.frame
+
+
+class Updater(Inspected, OnAccessibilityBus, harness.Started):
+    """The updater running in an X server of its own, with everything it talks to; with
+    accessible, on an accessibility bus of its own too, read through AT-SPI as a screen reader
+    reads it (this process connects to that bus: once per process)."""
 
     # After the last address expected at the browser launcher, how long to wait for one that should not come.
     QUIET_TIME = 1.0
@@ -151,9 +169,11 @@ class Updater(Inspected, harness.Started):
     # wake the interface thread once, so a busy thread (a label of a mebibyte) takes only a few.
     FADE_OUT_STEPS_SEEN = 1
 
-    def __init__(self, facts, page=None, mode="normal", server=True, program=None, window_manager=False):
+    def __init__(self, facts, page=None, mode="normal", server=True, program=None, window_manager=False,
+                 accessible=False):
         self.facts = facts
         self.window_manager = window_manager
+        self.accessible = accessible
         self.program = program or facts.updater
         self.page = page
         self.mode = mode
@@ -177,11 +197,17 @@ class Updater(Inspected, harness.Started):
         self.fake = harness.FakeXdgOpen(tmp)
         self.watch = Watch(self.facts.x11probe, self.x.env())
         self.stack.callback(self.watch.stop)
-        env = self.x.env(
+        if self.accessible:
+            self.bus = self.stack.enter_context(accessibility.AccessibilityBus(self.x))
+            self.Atspi = accessibility.connect(self.bus)
+            desktop_env = self.bus.env
+        else:
+            # No accessibility bus here; GTK would wait for one.
+            desktop_env = functools.partial(self.x.env, NO_AT_BRIDGE="1")
+        env = desktop_env(
             PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"],
             **self.inspect_env(tmp),
             GDK_BACKEND="x11",
-            NO_AT_BRIDGE="1",  # no accessibility bus here; GTK would wait for one
             G_DEBUG="fatal-criticals")  # GTK API misuse ends the run
         self.stderr_path = os.path.join(tmp, "stderr")
         self.stderr = open(self.stderr_path, "wb")
@@ -370,7 +396,7 @@ class Updater(Inspected, harness.Started):
         return path
 
 
-class WaylandUpdater(Inspected, harness.Started):
+class WaylandUpdater(Inspected, OnAccessibilityBus, harness.Started):
     """The updater on a headless Wayland compositor of its own, read through AT-SPI on a bus of
     its own (accessibility.py): there is no X server to ask. Connects this process to that bus,
     so once per process.
@@ -421,13 +447,7 @@ class WaylandUpdater(Inspected, harness.Started):
 
     def wait_shown(self, label, timeout=30):
         """The updater's frame once it shows, with a label of this text; its accessible."""
-        self.frame = harness.wait_until(
-            lambda: accessibility.shown_frame(self.Atspi, os.path.basename(self.program), label), timeout)
-        if self.frame is None:
-            raise AssertionError(f"no frame showing {label!r} on the accessibility bus; applications: "
-                                 f"{accessibility.applications(self.Atspi)}; exit code {self.process.poll()}\n"
-                                 f"{self.stderr_text()}")
-        return self.frame
+        return self.accessible_frame(label, timeout)
 
     def _button(self, caption):
         return next(a for a in accessibility.descendants(self.frame)

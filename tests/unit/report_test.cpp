@@ -2,6 +2,7 @@
 // terminal or break the JSON, and every code it prints documented.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,6 +46,36 @@ TEST(OutsideText, PageValuesAreConvertedThenEscaped) {
     EXPECT_EQ(shown("7.14\r"), "7.14\\r");
     EXPECT_EQ(shown("\xBA\xF3\xCE\xC4\xB1\xBE"), "\xE5\x90\x8E\xE6\x96\x87\xE6\x9C\xAC");  // 后文本
     EXPECT_EQ(shown("a\xBA"), "a\\xBA");  // half a character: no conversion, every byte of 0x80 or more escaped
+}
+
+TEST(Vocabulary, TimeOutsAreWordedWithTheLimitsUsed) {
+    using namespace std::chrono_literals;
+    using platform::HttpEnd;
+    const platform::HttpLimits shipped;  // the updater's own
+    platform::HttpLimits shorter;        // release-check --connect-timeout 1.5 --max-time 2
+    shorter.connectTimeout = 1500ms;
+    shorter.totalTimeout = 2s;
+    const struct {
+        const char* name;
+        HttpEnd end;
+        const platform::HttpLimits& limits;
+        const char* words;
+    } cases[] = {
+        {"ShippedConnectLimit", HttpEnd::ConnectTimedOut, shipped, "no connection within 10 s"},
+        {"ShippedTotalLimit", HttpEnd::TimedOut, shipped, "timed out: no answer within 20 s"},
+        {"ShorterConnectLimit", HttpEnd::ConnectTimedOut, shorter, "no connection within 1500 ms"},
+        {"ShorterTotalLimit", HttpEnd::TimedOut, shorter, "timed out: no answer within 2 s"},
+    };
+    const ReleaseInfo info;
+    const release::ExtractionTrace trace;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fetch fetch{c.limits, {c.end, 0, ""}, {}};
+        const Report report = makeReport({SourceKind::Url, "http://127.0.0.1:1/"}, 0, fetch, info, trace,
+                                         release::downloadAddresses(info));
+        ASSERT_TRUE(report.fetchEnded);
+        EXPECT_EQ(report.fetchEnded->words, c.words);
+    }
 }
 
 TEST(Vocabulary, EveryCodeIsInTheManualPage) {
