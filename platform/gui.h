@@ -43,8 +43,8 @@ struct ControlSpec {
     std::string_view name;
     Rect place;  // in the window's client area
     std::string_view caption;
-    std::optional<FontSpec> font;    // platform default when empty
-    std::optional<Rgb> textColour;   // platform default when empty
+    std::optional<FontSpec> font;   // platform default when empty
+    std::optional<Rgb> textColour;  // platform default when empty
     // For a label: the name of the control whose caption it is. Screen readers
     // then say what that control shows (the backend relates the two).
     std::string_view labelFor = {};

@@ -13,7 +13,7 @@ inline constexpr const char* HTTP_USER_AGENT = "Mozilla/4.0 (compatible; MSIE 6.
 
 struct HttpLimits {
     std::chrono::milliseconds connectTimeout{10'000};
-    std::chrono::milliseconds totalTimeout{20'000};  // the body is used as far as it arrived
+    std::chrono::milliseconds totalTimeout{20'000};    // the body is used as far as it arrived
     std::size_t maxBodyBytes = std::size_t{16} << 20;  // a larger body counts as a failure
     long maxRedirects = 10;
     // A PEM file of CA certificates to trust instead of the system's (a
@@ -59,8 +59,8 @@ struct HttpOutcome {
 
 // The answer's headers arrived: it stands, whatever then happened to its body.
 inline bool headersArrived(const HttpOutcome& outcome) {
-    return outcome.status != 0 && (outcome.end == HttpEnd::Answered || outcome.end == HttpEnd::CutShort ||
-                                   outcome.end == HttpEnd::OverCap);
+    return outcome.status != 0 &&
+           (outcome.end == HttpEnd::Answered || outcome.end == HttpEnd::CutShort || outcome.end == HttpEnd::OverCap);
 }
 
 // GET over HTTP/1.0 with "Accept: */*", HTTP_USER_AGENT, no proxy, no cache,

@@ -34,7 +34,8 @@ bool isError(long status) { return status >= 400; }
 
 bool isWebPage(std::string_view contentType) {
     const std::string_view type = mediaType(contentType);
-    return platform::equalsIgnoringCase(type, "text/html") || platform::equalsIgnoringCase(type, "application/xhtml+xml");
+    return platform::equalsIgnoringCase(type, "text/html") ||
+           platform::equalsIgnoringCase(type, "application/xhtml+xml");
 }
 
 std::optional<std::uint64_t> downloadSize(const platform::ProbeAnswer& answer) {
@@ -92,8 +93,7 @@ void ask(DownloadCheck& check, std::string_view userAgent, const platform::HttpL
     // size, it is followed by the GET, which decides.
     if (head.end == platform::HttpEnd::Answered && !downloadSize(check.head))
         check.firstByte = platform::httpProbe(check.address, platform::ProbeMethod::FirstByte, userAgent, limits);
-    check.elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    check.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     check.size = downloadSize(check.answer());
     check.problems = downloadProblems(check.answer(), check.size, check.role);
     const platform::ProbeAnswer& answer = check.answer();

@@ -22,8 +22,8 @@ enum class DownloadProblem {
     ErrorStatus,  // status 400 or above
     OtherScheme,  // a redirect to a scheme other than http or https
     TooManyRedirects,
-    EmptyFile,    // a size of 0
-    NotAFile,     // an HTML or text answer where a file is certain (a "not found" page under 200)
+    EmptyFile,  // a size of 0
+    NotAFile,   // an HTML or text answer where a file is certain (a "not found" page under 200)
 };
 
 // What a download address is to users: the file itself, or a fallback that
@@ -43,7 +43,7 @@ struct DownloadCheck {
     // A browser downloads with GET, so a HEAD that does not settle the
     // question is followed by a GET of the first byte, whose answer decides.
     std::optional<platform::ProbeAnswer> firstByte;
-    std::optional<std::uint64_t> size;  // from the deciding answer, when it is not an error
+    std::optional<std::uint64_t> size;     // from the deciding answer, when it is not an error
     std::chrono::milliseconds elapsed{0};  // every request for this address
     std::vector<DownloadProblem> problems;
     bool webPage = false;  // an HTML answer at a fallback: a note, not a problem
@@ -63,8 +63,8 @@ struct DownloadChecks {
     // Download 2 does not contain latestVersion's text: the mirror may serve an
     // older file. Not a problem: a note.
     bool download2LacksVersion = false;
-    bool asked = false;               // askDownloadServers ran
-    platform::HttpLimits limits;      // what the requests were given
+    bool asked = false;           // askDownloadServers ran
+    platform::HttpLimits limits;  // what the requests were given
 };
 
 // The user agent the checks send, so that a download server's logs never count them as users.

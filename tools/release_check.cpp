@@ -262,8 +262,9 @@ int main(int argc, char** argv) {
     if (totalTimeout) limits.totalTimeout = *totalTimeout;
     if (caFile) {
         if (!platform::HTTP_TAKES_CA_FILE)
-            return usageError("--cacert: this build fetches with WinINet, which trusts the Windows certificate store "
-                              "alone; add the root certificate there");
+            return usageError(
+                "--cacert: this build fetches with WinINet, which trusts the Windows certificate store "
+                "alone; add the root certificate there");
         // Said now, rather than as a failed handshake with each server.
         const std::filesystem::path path = platform::pathFromArgument(*caFile);
         std::error_code error;
@@ -311,8 +312,7 @@ int main(int argc, char** argv) {
 
     release::DownloadChecks checks = release::downloadAddresses(info);
     if (checkDownloads)
-        release::askDownloadServers(checks, std::string(release::CHECK_USER_AGENT_NAME) + "/" TESSMOOR_VERSION,
-                                    limits);
+        release::askDownloadServers(checks, std::string(release::CHECK_USER_AGENT_NAME) + "/" TESSMOOR_VERSION, limits);
     const report::Report report = report::makeReport(source, body.size(), std::move(fetch), info, trace, checks);
     const std::string printed = json ? report::renderJson(report) : report::renderText(report);
     std::fwrite(printed.data(), 1, printed.size(), stdout);

@@ -74,10 +74,10 @@ constexpr Row<HttpEnd, EndingWords> HTTP_ENDS[] = {
      }},
     {HttpEnd::CutShort, "cut-short",
      [](const Ending& e) {
-         return e.withDetail(e.outcome.status == 0 ? "the connection closed before any answer"
-                                                   : "answered with status " + e.status() +
-                                                         ", but the connection closed before the body's end" +
-                                                         e.asFarAsItArrived());
+         return e.withDetail(e.outcome.status == 0
+                                 ? "the connection closed before any answer"
+                                 : "answered with status " + e.status() +
+                                       ", but the connection closed before the body's end" + e.asFarAsItArrived());
      }},
     {HttpEnd::Unreachable, "unreachable",
      [](const Ending& e) { return e.withDetail("the connection was refused or the host is unreachable"); }},
@@ -87,10 +87,9 @@ constexpr Row<HttpEnd, EndingWords> HTTP_ENDS[] = {
      [](const Ending& e) { return e.withDetail("no connection within " + seconds(e.limits.connectTimeout)); }},
     {HttpEnd::TimedOut, "timed-out",
      [](const Ending& e) {
-         return e.withDetail(e.outcome.status == 0
-                                 ? "timed out: no answer within " + seconds(e.limits.totalTimeout)
-                                 : "answered with status " + e.status() + ", but timed out after " +
-                                       seconds(e.limits.totalTimeout) + e.asFarAsItArrived());
+         return e.withDetail(e.outcome.status == 0 ? "timed out: no answer within " + seconds(e.limits.totalTimeout)
+                                                   : "answered with status " + e.status() + ", but timed out after " +
+                                                         seconds(e.limits.totalTimeout) + e.asFarAsItArrived());
      }},
     {HttpEnd::OverCap, "over-cap",
      [](const Ending& e) {
@@ -272,7 +271,9 @@ constexpr Row<release::VersionProblem, VersionWords> VERSION_PROBLEMS[] = {
     {release::VersionProblem::NoPageText, "no-page-text", []() -> std::string { return "the page text is empty"; }},
     {release::VersionProblem::NoDownload1, "no-download1", []() -> std::string { return "download 1 is empty"; }},
     {release::VersionProblem::NoPrefix, "no-prefix",
-     [] { return "download 1 does not contain " + prefixNamed() + " (followed by the version and " + suffixNamed() + ")"; }},
+     [] {
+         return "download 1 does not contain " + prefixNamed() + " (followed by the version and " + suffixNamed() + ")";
+     }},
     {release::VersionProblem::NoSuffix, "no-suffix",
      [] { return "download 1 has no " + suffixNamed() + " after " + prefixNamed(); }},
     {release::VersionProblem::NothingBetween, "nothing-between",
@@ -288,17 +289,14 @@ constexpr Row<release::DownloadProblem, DownloadWords> DOWNLOAD_PROBLEMS[] = {
      [](const release::DownloadCheck&) -> std::string { return "no answer in time: users wait and get no file"; }},
     {release::DownloadProblem::ErrorStatus, "error-status",
      [](const release::DownloadCheck& c) {
-         return "the server answered with status " + std::to_string(c.answer().outcome.status) +
-                ": users get no file";
+         return "the server answered with status " + std::to_string(c.answer().outcome.status) + ": users get no file";
      }},
     {release::DownloadProblem::OtherScheme, "other-scheme",
      [](const release::DownloadCheck&) -> std::string {
          return "redirected to an address that is neither http nor https";
      }},
     {release::DownloadProblem::TooManyRedirects, "too-many-redirects",
-     [](const release::DownloadCheck&) -> std::string {
-         return "more redirects than the updater's client follows";
-     }},
+     [](const release::DownloadCheck&) -> std::string { return "more redirects than the updater's client follows"; }},
     {release::DownloadProblem::EmptyFile, "empty-file",
      [](const release::DownloadCheck&) -> std::string { return "the file is empty (size 0)"; }},
     {release::DownloadProblem::NotAFile, "not-a-file",

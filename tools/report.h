@@ -45,8 +45,8 @@ struct Field {
     Text ReleaseInfo::*member;
 };
 inline constexpr Field FIELDS[] = {
-    {"pageText", &ReleaseInfo::pageText},         {"link1Raw", &ReleaseInfo::link1Raw},
-    {"link2Raw", &ReleaseInfo::link2Raw},         {"download1Url", &ReleaseInfo::download1Url},
+    {"pageText", &ReleaseInfo::pageText},           {"link1Raw", &ReleaseInfo::link1Raw},
+    {"link2Raw", &ReleaseInfo::link2Raw},           {"download1Url", &ReleaseInfo::download1Url},
     {"latestVersion", &ReleaseInfo::latestVersion}, {"download2Url", &ReleaseInfo::download2Url},
 };
 
@@ -65,7 +65,7 @@ struct DownloadReport {
     std::string_view field;  // download1Url or download2Url
     std::string_view label;  // "download 1"
     release::DownloadCheck check;
-    Said ended;                    // how the deciding request ended (or that none was made)
+    Said ended;                     // how the deciding request ended (or that none was made)
     std::optional<Said> headEnded;  // how the HEAD ended, when a GET followed it
     std::vector<Said> problems;
 };
@@ -77,7 +77,7 @@ struct Report {
     std::optional<Said> fetchEnded;  // how the page fetch ended
     std::optional<Said> tls;         // the TLS protocol the page came over, where the backend says
     const ReleaseInfo* info = nullptr;
-    std::vector<FieldReport> fields;  // all six, in the order of FIELDS
+    std::vector<FieldReport> fields;      // all six, in the order of FIELDS
     std::optional<std::size_t> zeroByte;  // where a zero byte ends the page text, when the text is not empty
     std::vector<Warning> warnings;
     bool downloadsChecked = false;  // --check-downloads

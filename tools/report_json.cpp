@@ -53,8 +53,8 @@ std::string jsonEnded(const platform::HttpOutcome& outcome, const Said& said) {
 
 std::string jsonDownload(const DownloadReport& download) {
     const release::DownloadCheck& check = download.check;
-    std::string out = "{\"field\": " + jsonString(download.field) + ", \"requested\": " +
-                      (check.requested ? "true" : "false");
+    std::string out =
+        "{\"field\": " + jsonString(download.field) + ", \"requested\": " + (check.requested ? "true" : "false");
     if (check.requested) {
         const platform::ProbeAnswer& answer = check.answer();
         out += ", \"method\": " + jsonString(methodCode(check.method()));
@@ -67,8 +67,7 @@ std::string jsonDownload(const DownloadReport& download) {
         out += ", \"milliseconds\": " + std::to_string(check.elapsed.count());
     }
     out += ", \"problems\": [";
-    for (std::size_t i = 0; i < download.problems.size(); ++i)
-        out += (i ? ", " : "") + jsonSaid(download.problems[i]);
+    for (std::size_t i = 0; i < download.problems.size(); ++i) out += (i ? ", " : "") + jsonSaid(download.problems[i]);
     return out + "]}";
 }
 
@@ -83,8 +82,8 @@ std::string renderJson(const Report& report) {
     out += "  \"fields\": {";
     for (std::size_t i = 0; i < report.fields.size(); ++i) {
         const FieldReport& field = report.fields[i];
-        out += std::string(i ? ",\n" : "\n") + "    " + jsonString(field.field->name) + ": {\"text\": " +
-               jsonText(*field.value) + ", \"gb18030Bytes\": " + std::to_string(field.value->size()) +
+        out += std::string(i ? ",\n" : "\n") + "    " + jsonString(field.field->name) +
+               ": {\"text\": " + jsonText(*field.value) + ", \"gb18030Bytes\": " + std::to_string(field.value->size()) +
                ", \"whyEmpty\": " + (field.whyEmpty ? jsonSaid(*field.whyEmpty) : "null") + "}";
     }
     out += "\n  },\n";
@@ -92,8 +91,8 @@ std::string renderJson(const Report& report) {
     out += "  \"warnings\": [";
     for (std::size_t i = 0; i < report.warnings.size(); ++i) {
         const Warning& warning = report.warnings[i];
-        out += std::string(i ? "," : "") + "\n    {\"field\": " + jsonString(warning.field) + ", \"code\": " +
-               jsonString(warning.said.code) + ", \"words\": " + jsonString(warning.said.words) + "}";
+        out += std::string(i ? "," : "") + "\n    {\"field\": " + jsonString(warning.field) +
+               ", \"code\": " + jsonString(warning.said.code) + ", \"words\": " + jsonString(warning.said.words) + "}";
     }
     out += report.warnings.empty() ? "],\n" : "\n  ],\n";
     out += "  \"downloads\": ";

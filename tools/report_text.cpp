@@ -40,8 +40,7 @@ void printDownload(Lines& lines, const DownloadReport& download) {
     lines.line("  address:", answer.finalAddress, VALUE_COLUMN + 1);
     lines.line("  size:", check.size ? std::to_string(*check.size) + " bytes" : "(unknown)", VALUE_COLUMN + 1);
     lines.line("  content type:", answer.contentType.empty() ? "(none)" : answer.contentType, VALUE_COLUMN + 1);
-    lines.line("  last modified:", answer.lastModified.empty() ? "(not said)" : answer.lastModified,
-               VALUE_COLUMN + 1);
+    lines.line("  last modified:", answer.lastModified.empty() ? "(not said)" : answer.lastModified, VALUE_COLUMN + 1);
     lines.line("  time:", std::to_string(check.elapsed.count()) + " ms", VALUE_COLUMN + 1);
     for (const Said& problem : download.problems)
         lines.line("problem: " + std::string(download.label) + ": ", problem.words);

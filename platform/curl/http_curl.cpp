@@ -91,8 +91,11 @@ HttpOutcome outcomeOf(const CurlLibrary& curl, CURLcode code, CURL* h, bool over
 class Transfer {
 public:
     Transfer(const CurlLibrary& curl, std::string_view url, const HttpLimits& limits, HttpOutcome& outcome)
-        : curl_(curl), easy_(curl.easyInit(), EasyDeleter{&curl}), headers_(nullptr, HeaderListDeleter{&curl}),
-          address_(url), limits_(limits) {
+        : curl_(curl),
+          easy_(curl.easyInit(), EasyDeleter{&curl}),
+          headers_(nullptr, HeaderListDeleter{&curl}),
+          address_(url),
+          limits_(limits) {
         outcome = {HttpEnd::Failed, 0, "libcurl could not start a transfer"};
         if (!easy_) return;
         curl_slist* raw = nullptr;
@@ -213,10 +216,14 @@ std::size_t probeHeader(char* data, std::size_t size, std::size_t count, void* u
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     const auto is = [&](std::string_view wanted) { return equalsIgnoringCase(name, wanted); };
-    if (is("Content-Length")) probe.answer->contentLength = value;
-    else if (is("Content-Range")) probe.answer->contentRange = value;
-    else if (is("Content-Type")) probe.answer->contentType = value;
-    else if (is("Last-Modified")) probe.answer->lastModified = value;
+    if (is("Content-Length"))
+        probe.answer->contentLength = value;
+    else if (is("Content-Range"))
+        probe.answer->contentRange = value;
+    else if (is("Content-Type"))
+        probe.answer->contentType = value;
+    else if (is("Last-Modified"))
+        probe.answer->lastModified = value;
     return bytes;
 }
 
@@ -270,8 +277,7 @@ std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome*
     return std::move(download.body);
 }
 
-ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view userAgent,
-                      const HttpLimits& limits) {
+ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view userAgent, const HttpLimits& limits) {
     ProbeAnswer answer;
     const std::string address = gb18030ToUtf8(url);  // as the browser gets it
     answer.finalAddress = address;

@@ -33,9 +33,9 @@ std::optional<FrameExtents> frameExtents(GdkWindow* window) {
     unsigned long count = 0, after = 0;
     unsigned char* raw = nullptr;
     gdk_x11_display_error_trap_push(display);
-    const int status = XGetWindowProperty(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window),
-                                          xAtom(display, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
-                                          &format, &count, &after, &raw);
+    const int status =
+        XGetWindowProperty(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), xAtom(display, "_NET_FRAME_EXTENTS"),
+                           0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &raw);
     gdk_x11_display_error_trap_pop_ignored(display);
     const std::unique_ptr<unsigned char, XFreer> data{raw};
     if (status != Success || type != XA_CARDINAL || format != 32 || count != 4) return std::nullopt;

@@ -62,8 +62,8 @@ struct Control {
 
 struct Window {
     const WindowEvents* events = nullptr;
-    Rect outer;            // the frame's place and size, decorations included
-    GtkWidget* client;     // the container of the controls, sized to what the frame leaves
+    Rect outer;         // the frame's place and size, decorations included
+    GtkWidget* client;  // the container of the controls, sized to what the frame leaves
     std::unique_ptr<GtkWidget, WidgetDestroyer> toplevel;
     std::vector<Control> controls;
 };
@@ -132,8 +132,7 @@ void useIcon(const ProgramFile& program) {
         const std::string file = std::string(program.name.get()) + ".png";
         const GCharPtr path{g_build_filename(program.dir.get(), "..", "share", "icons", "hicolor", folder.c_str(),
                                              "apps", file.c_str(), nullptr)};
-        if (GdkPixbuf* pixbuf = readPng(path.get()))
-            icons.reset(g_list_append(icons.release(), pixbuf));
+        if (GdkPixbuf* pixbuf = readPng(path.get())) icons.reset(g_list_append(icons.release(), pixbuf));
     }
     if (icons)
         gtk_window_set_default_icon_list(icons.get());
@@ -281,8 +280,8 @@ gboolean dispatchCrossThreadWork(GSource*, GSourceFunc, gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-GSourceFuncs crossThreadWorkFuncs = {prepareCrossThreadWork, checkCrossThreadWork, dispatchCrossThreadWork, nullptr,
-                                     nullptr, nullptr};
+GSourceFuncs crossThreadWorkFuncs = {
+    prepareCrossThreadWork, checkCrossThreadWork, dispatchCrossThreadWork, nullptr, nullptr, nullptr};
 
 // The container of the controls. GTK keeps its children in the order they
 // were put, which is the definition's; its accessible gives them to screen

@@ -364,8 +364,7 @@ ProbeAnswer describe(HINTERNET request, const std::wstring& address) {
 }
 
 // The request and its redirects; the body, or a probe's answer, into fetch.
-Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clock::time_point deadline,
-            Fetch& fetch) {
+Stopped ask(std::wstring address, const Ask& what, const HttpLimits& limits, Clock::time_point deadline, Fetch& fetch) {
     InternetHandle session(InternetOpenW(what.agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     if (!session) return {Stop::NotPrepared, GetLastError()};
     setTimeout(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, static_cast<DWORD>(limits.connectTimeout.count()));
@@ -435,14 +434,13 @@ std::string httpGet(std::string_view url, const HttpLimits& limits, HttpOutcome*
     return body;
 }
 
-ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view userAgent,
-                      const HttpLimits& limits) {
+ProbeAnswer httpProbe(std::string_view url, ProbeMethod method, std::string_view userAgent, const HttpLimits& limits) {
     const bool head = method == ProbeMethod::Head;
     HttpOutcome ended;
-    const auto fetch = askInTime(url,
-                                 {head ? L"HEAD" : L"GET", L"HTTP/1.1", win32::widen(userAgent),
-                                  head ? L"" : L"Range: bytes=0-0\r\n", false},
-                                 limits, ended, nullptr);
+    const auto fetch = askInTime(
+        url,
+        {head ? L"HEAD" : L"GET", L"HTTP/1.1", win32::widen(userAgent), head ? L"" : L"Range: bytes=0-0\r\n", false},
+        limits, ended, nullptr);
     ProbeAnswer answer = fetch->probeAnswer();
     if (answer.finalAddress.empty()) answer.finalAddress = win32::utf8Of(win32::widen(url));
     answer.outcome = ended;

@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                reference::textBetween(info.download1Url, DOWNLOAD_URL_PREFIX, DOWNLOAD_URL_SUFFIX, 0, false));
     if (!info.latestVersion.empty()) {
         FUZZ_CHECK(contains(info.download1Url, info.latestVersion));
-        FUZZ_CHECK(contains(info.download1Url, std::string(DOWNLOAD_URL_PREFIX) + info.latestVersion +
-                                                   std::string(DOWNLOAD_URL_SUFFIX)));
+        FUZZ_CHECK(contains(info.download1Url,
+                            std::string(DOWNLOAD_URL_PREFIX) + info.latestVersion + std::string(DOWNLOAD_URL_SUFFIX)));
     }
     if (info.pageText.empty()) {
         FUZZ_CHECK(info.link1Raw == LINK_SENTINEL && info.link2Raw == LINK_SENTINEL);

@@ -92,7 +92,8 @@ private:
                 const char e = text_[at_++];
                 if (e == 'u') {
                     for (int k = 0; k < 4; ++k)
-                        if (at_ == text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[at_++]))) return false;
+                        if (at_ == text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[at_++])))
+                            return false;
                 } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
                     return false;
                 }

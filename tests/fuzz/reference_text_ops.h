@@ -17,9 +17,7 @@ inline bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-inline std::size_t skipFor(Position start) {
-    return start > 1 ? static_cast<std::size_t>(start - 1) : 0;
-}
+inline std::size_t skipFor(Position start) { return start > 1 ? static_cast<std::size_t>(start - 1) : 0; }
 
 // The unit starts of the bytes of text from offset skip on (zero-based offsets).
 inline std::vector<std::size_t> unitStarts(std::string_view text, std::size_t skip) {

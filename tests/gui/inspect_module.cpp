@@ -96,11 +96,12 @@ void describeControls(GtkWidget* widget, GtkWidget* toplevel, std::vector<std::s
         GtkAllocation a;
         gtk_widget_get_allocation(widget, &a);
         const char* caption = label ? gtk_label_get_text(GTK_LABEL(widget)) : gtk_button_get_label(GTK_BUTTON(widget));
-        std::string entry = std::string("{\"kind\": \"") + (label ? "label" : "button") + "\", \"name\": " + quoted(name) +
-               ", \"caption\": " + quoted(caption) + ", \"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
-               ", \"width\": " + std::to_string(a.width) + ", \"height\": " + std::to_string(a.height) +
-               ", \"sensitive\": " + boolean(gtk_widget_is_sensitive(widget)) +
-               ", \"visible\": " + boolean(gtk_widget_is_visible(widget));
+        std::string entry = std::string("{\"kind\": \"") + (label ? "label" : "button") +
+                            "\", \"name\": " + quoted(name) + ", \"caption\": " + quoted(caption) +
+                            ", \"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
+                            ", \"width\": " + std::to_string(a.width) + ", \"height\": " + std::to_string(a.height) +
+                            ", \"sensitive\": " + boolean(gtk_widget_is_sensitive(widget)) +
+                            ", \"visible\": " + boolean(gtk_widget_is_visible(widget));
         if (label) entry += ", " + labelLook(GTK_LABEL(widget));
         out.push_back(entry + "}");
         return;
@@ -125,8 +126,8 @@ std::string report() {
         gtk_widget_get_allocation(window, &a);
         if (!first) out += ", ";
         first = false;
-        out += "{\"title\": " + quoted(gtk_window_get_title(GTK_WINDOW(window))) +
-               ", \"xid\": " + std::to_string(native && GDK_IS_X11_WINDOW(native) ? gdk_x11_window_get_xid(native) : 0) +
+        out += "{\"title\": " + quoted(gtk_window_get_title(GTK_WINDOW(window))) + ", \"xid\": " +
+               std::to_string(native && GDK_IS_X11_WINDOW(native) ? gdk_x11_window_get_xid(native) : 0) +
                ", \"mapped\": " + boolean(gtk_widget_get_mapped(window)) +
                ", \"resizable\": " + boolean(gtk_window_get_resizable(GTK_WINDOW(window))) +
                ", \"width\": " + std::to_string(a.width) + ", \"height\": " + std::to_string(a.height) +
@@ -171,8 +172,7 @@ gboolean watchOpacity(GSignalInvocationHint*, guint, const GValue* parameters, g
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
-    if (const char* path = g_getenv("TESSMOOR_INSPECT_REPORT"))
-        g_timeout_add(40, writeReport, g_strdup(path));
+    if (const char* path = g_getenv("TESSMOOR_INSPECT_REPORT")) g_timeout_add(40, writeReport, g_strdup(path));
     if (const char* path = g_getenv("TESSMOOR_INSPECT_OPACITY")) {
         g_type_class_ref(GTK_TYPE_WIDGET);  // its signals exist once its class does; static types stay
         g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, watchOpacity, g_strdup(path),

@@ -15,7 +15,8 @@
 //                                 pagers and task bars do; it sends WM_DELETE_WINDOW as its close button does
 //   x11probe frame <xid>          one JSON object: the outermost window holding it on the screen (the
 //                                 window manager's frame, or the window itself), the window, and
-//                                 _NET_FRAME_EXTENTS, as {"frame": [x, y, w, h], "client": [...], "extents": [l, r, t, b] | null}
+//                                 _NET_FRAME_EXTENTS, as {"frame": [x, y, w, h], "client": [...], "extents": [l, r, t,
+//                                 b] | null}
 //   x11probe describe <xid>       one JSON object: place, size, _NET_WM_NAME, size hints, icon sizes, opacity
 //   x11probe icon <xid>           _NET_WM_ICON as it is set: width, height, then one ARGB value per pixel,
 //                                 for each image; decimal, one line
@@ -65,8 +66,8 @@ std::optional<std::vector<unsigned long>> cardinals(Display* d, Window w, Atom p
     int format;
     unsigned long count, after;
     unsigned char* raw = nullptr;
-    if (XGetWindowProperty(d, w, property, 0, 1 << 24, False, AnyPropertyType, &type, &format, &count, &after,
-                           &raw) != Success)
+    if (XGetWindowProperty(d, w, property, 0, 1 << 24, False, AnyPropertyType, &type, &format, &count, &after, &raw) !=
+        Success)
         return std::nullopt;
     const std::unique_ptr<unsigned char, XFreer> data{raw};
     if (type == None || format != 32) return std::nullopt;
@@ -82,8 +83,8 @@ std::optional<std::string> bytesProperty(Display* d, Window w, Atom property) {
     int format;
     unsigned long count, after;
     unsigned char* raw = nullptr;
-    if (XGetWindowProperty(d, w, property, 0, 1 << 20, False, AnyPropertyType, &type, &format, &count, &after,
-                           &raw) != Success)
+    if (XGetWindowProperty(d, w, property, 0, 1 << 20, False, AnyPropertyType, &type, &format, &count, &after, &raw) !=
+        Success)
         return std::nullopt;
     const std::unique_ptr<unsigned char, XFreer> data{raw};
     if (type == None || format != 8) return std::nullopt;
@@ -169,8 +170,7 @@ int watch(Display* d) {
                                     ? "none"
                                     : opacityText(d, event.xproperty.window).c_str());
                     break;
-                default:
-                    break;
+                default: break;
             }
             std::fflush(stdout);
         }
@@ -286,16 +286,19 @@ int describe(Display* d, Window w) {
         "\"min_size\": %s, \"max_size\": %s, \"icon_sizes\": [%s], \"opacity\": %s}\n",
         p.x, p.y, p.width, p.height, attributes.map_state == IsViewable ? "true" : "false",
         name ? ("\"" + hex(*name) + "\"").c_str() : "null",
-        (hints.flags & PMinSize) ? ("[" + std::to_string(hints.min_width) + ", " + std::to_string(hints.min_height) + "]").c_str() : "null",
-        (hints.flags & PMaxSize) ? ("[" + std::to_string(hints.max_width) + ", " + std::to_string(hints.max_height) + "]").c_str() : "null",
+        (hints.flags & PMinSize)
+            ? ("[" + std::to_string(hints.min_width) + ", " + std::to_string(hints.min_height) + "]").c_str()
+            : "null",
+        (hints.flags & PMaxSize)
+            ? ("[" + std::to_string(hints.max_width) + ", " + std::to_string(hints.max_height) + "]").c_str()
+            : "null",
         icons.c_str(), opacity == "none" ? "null" : opacity.c_str());
     return 0;
 }
 
 int shot(Display* d, Window w, const char* file) {
     const Place p = placeOf(d, w);
-    const std::unique_ptr<XImage, ImageDestroyer> image{
-        XGetImage(d, w, 0, 0, p.width, p.height, AllPlanes, ZPixmap)};
+    const std::unique_ptr<XImage, ImageDestroyer> image{XGetImage(d, w, 0, 0, p.width, p.height, AllPlanes, ZPixmap)};
     if (!image) return 1;
     // Scale each channel by its mask, whatever the visual's layout.
     const auto channel = [](unsigned long pixel, unsigned long mask) {
@@ -337,6 +340,8 @@ int main(int argc, char** argv) {
     if (command == "describe" && argc == 3) return describe(d, window());
     if (command == "icon" && argc == 3) return icon(d, window());
     if (command == "shot" && argc == 4) return shot(d, window(), argv[3]);
-    std::fprintf(stderr, "usage: x11probe watch | close XID [COUNT] | wm-close XID | frame XID | describe XID | icon XID | shot XID FILE\n");
+    std::fprintf(stderr,
+                 "usage: x11probe watch | close XID [COUNT] | wm-close XID | frame XID | describe XID | icon XID | "
+                 "shot XID FILE\n");
     return 2;
 }

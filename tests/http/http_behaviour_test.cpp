@@ -43,11 +43,11 @@ constexpr std::string_view FIXTURE_MIRROR = "http://mirror.tessmoor.example/KALM
 
 // What httpGet must return.
 enum class Body {
-    None,          // no bytes
-    Page,          // the whole page
-    FirstHalf,     // the first half of the page (the server closed the connection there)
-    UpToCutUtf8,   // the page up to one byte into its first multi-byte UTF-8 character
-    Trickled,      // the bytes of /fault/trickle that arrived before the time limit
+    None,         // no bytes
+    Page,         // the whole page
+    FirstHalf,    // the first half of the page (the server closed the connection there)
+    UpToCutUtf8,  // the page up to one byte into its first multi-byte UTF-8 character
+    Trickled,     // the bytes of /fault/trickle that arrived before the time limit
 };
 
 // What the reader then takes out of that body.
@@ -79,6 +79,8 @@ struct Row {
     milliseconds atMost = 4s;              // and may take no longer than this
 };
 
+// A table reads as rows: kept as written.
+// clang-format off
 // Short limits keep the table quick; the margins cover sanitizer builds and Wine.
 const Row ROWS[] = {
     {.name = "normal", .path = "/fault/normal", .body = Body::Page, .values = Values::Found,
@@ -140,6 +142,7 @@ const Row ROWS[] = {
     {.name = "empty_body", .path = "/fault/empty", .body = Body::None, .values = Values::Empty,
      .end = HttpEnd::Answered, .status = 200},
 };
+// clang-format on
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -185,7 +188,7 @@ std::string requestLine(const std::string& logged) {
     const std::string start = "{\"request_line\": \"";
     const std::size_t end = logged.find("\", \"headers\"");
     return logged.rfind(start, 0) == 0 && end != std::string::npos ? logged.substr(start.size(), end - start.size())
-                                                                    : logged;
+                                                                   : logged;
 }
 
 bool hasHeader(const std::string& logged, const std::string& name, const std::string& value) {
@@ -243,7 +246,8 @@ TEST_P(HttpBehaviour, BodyValuesEndAndRequestsAreWhatTheRulesGive) {
     limits.connectTimeout = row.connectTimeout;
     limits.totalTimeout = row.totalTimeout;
     limits.maxRedirects = row.maxRedirects;
-    if (row.capOverPage) limits.maxBodyBytes = static_cast<std::size_t>(static_cast<long>(page_.size()) + *row.capOverPage);
+    if (row.capOverPage)
+        limits.maxBodyBytes = static_cast<std::size_t>(static_cast<long>(page_.size()) + *row.capOverPage);
     std::string path = row.path;
     if (const std::size_t at = path.find(STALLED); at != std::string::npos)
         path.replace(at, STALLED.size(), "http://127.0.0.1:" + environment("TESSMOOR_STALLED_PORT") + "/");

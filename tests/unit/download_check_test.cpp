@@ -59,6 +59,7 @@ struct ProblemCase {
 
 TEST(DownloadProblems, WhatLeavesUsersWithoutTheFile) {
     using P = DownloadProblem;
+    // clang-format off: a table reads as rows
     const ProblemCase cases[] = {
         {"FileWithSize", answer(HttpEnd::Answered, 200, "22"), {}},
         {"NotFound", answer(HttpEnd::Answered, 404, "37", "", "text/html"), {P::ErrorStatus}},
@@ -76,16 +77,25 @@ TEST(DownloadProblems, WhatLeavesUsersWithoutTheFile) {
         {"RedirectToFile", answer(HttpEnd::RedirectSchemeRefused, 302), {P::OtherScheme}},
         {"RedirectLoop", answer(HttpEnd::TooManyRedirects, 302), {P::TooManyRedirects}},
         // Download 2 may be a landing page: a web page there is no problem, but text, or an error, is.
-        {"LandingPageAtFallback", answer(HttpEnd::Answered, 200, "57", "", "text/html; charset=utf-8"), {},
+        {"LandingPageAtFallback",
+         answer(HttpEnd::Answered, 200, "57", "", "text/html; charset=utf-8"),
+         {},
          DownloadRole::Fallback},
-        {"XhtmlAtFallback", answer(HttpEnd::Answered, 200, "57", "", "Application/XHTML+XML"), {},
+        {"XhtmlAtFallback",
+         answer(HttpEnd::Answered, 200, "57", "", "Application/XHTML+XML"),
+         {},
          DownloadRole::Fallback},
-        {"TextAtFallback", answer(HttpEnd::Answered, 200, "5", "", "text/plain"), {P::NotAFile},
+        {"TextAtFallback",
+         answer(HttpEnd::Answered, 200, "5", "", "text/plain"),
+         {P::NotAFile},
          DownloadRole::Fallback},
-        {"MissingPageAtFallback", answer(HttpEnd::Answered, 404, "37", "", "text/html"), {P::ErrorStatus},
+        {"MissingPageAtFallback",
+         answer(HttpEnd::Answered, 404, "37", "", "text/html"),
+         {P::ErrorStatus},
          DownloadRole::Fallback},
         {"FileAtFallback", answer(HttpEnd::Answered, 200, "22"), {}, DownloadRole::Fallback},
     };
+    // clang-format on
     for (const ProblemCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(downloadProblems(c.answer, downloadSize(c.answer), c.role), c.problems);

@@ -26,8 +26,16 @@ TEST(OutsideText, ControlsAndBytesThatAreNotUtf8AreEscaped) {
         {"RetitleAndClear", "a\x1B]0;owned\x07\x1B[2J", "a\\x1B]0;owned\\x07\\x1B[2J", "a\x1B]0;owned\x07\x1B[2J"},
         {"LineBreaksAndTab", "a\r\nb\tc", "a\\r\\nb\\tc", "a\r\nb\tc"},
         {"Delete", "a\x7F", "a\\x7F", "a\x7F"},
-        {"C1ControlInUtf8", "a\xC2\x9B" "2J", "a\\u009B2J", "a\xC2\x9B" "2J"},
-        {"Latin1Byte", "D\xE9" "c", "D\\xE9c", "D\\xE9c"},
+        {"C1ControlInUtf8",
+         "a\xC2\x9B"
+         "2J",
+         "a\\u009B2J",
+         "a\xC2\x9B"
+         "2J"},
+        {"Latin1Byte",
+         "D\xE9"
+         "c",
+         "D\\xE9c", "D\\xE9c"},
         {"CutSequence", "a\xE4\xB8", "a\\xE4\\xB8", "a\\xE4\\xB8"},
         {"Overlong", "\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},
         {"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
