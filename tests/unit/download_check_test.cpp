@@ -59,7 +59,8 @@ struct ProblemCase {
 
 TEST(DownloadProblems, WhatLeavesUsersWithoutTheFile) {
     using P = DownloadProblem;
-    // clang-format off: a table reads as rows
+    // A table reads as rows.
+    // clang-format off
     const ProblemCase cases[] = {
         {"FileWithSize", answer(HttpEnd::Answered, 200, "22"), {}},
         {"NotFound", answer(HttpEnd::Answered, 404, "37", "", "text/html"), {P::ErrorStatus}},
@@ -77,21 +78,13 @@ TEST(DownloadProblems, WhatLeavesUsersWithoutTheFile) {
         {"RedirectToFile", answer(HttpEnd::RedirectSchemeRefused, 302), {P::OtherScheme}},
         {"RedirectLoop", answer(HttpEnd::TooManyRedirects, 302), {P::TooManyRedirects}},
         // Download 2 may be a landing page: a web page there is no problem, but text, or an error, is.
-        {"LandingPageAtFallback",
-         answer(HttpEnd::Answered, 200, "57", "", "text/html; charset=utf-8"),
-         {},
+        {"LandingPageAtFallback", answer(HttpEnd::Answered, 200, "57", "", "text/html; charset=utf-8"), {},
          DownloadRole::Fallback},
-        {"XhtmlAtFallback",
-         answer(HttpEnd::Answered, 200, "57", "", "Application/XHTML+XML"),
-         {},
+        {"XhtmlAtFallback", answer(HttpEnd::Answered, 200, "57", "", "Application/XHTML+XML"), {},
          DownloadRole::Fallback},
-        {"TextAtFallback",
-         answer(HttpEnd::Answered, 200, "5", "", "text/plain"),
-         {P::NotAFile},
+        {"TextAtFallback", answer(HttpEnd::Answered, 200, "5", "", "text/plain"), {P::NotAFile},
          DownloadRole::Fallback},
-        {"MissingPageAtFallback",
-         answer(HttpEnd::Answered, 404, "37", "", "text/html"),
-         {P::ErrorStatus},
+        {"MissingPageAtFallback", answer(HttpEnd::Answered, 404, "37", "", "text/html"), {P::ErrorStatus},
          DownloadRole::Fallback},
         {"FileAtFallback", answer(HttpEnd::Answered, 200, "22"), {}, DownloadRole::Fallback},
     };

@@ -20,22 +20,16 @@ struct OutsideCase {
 };
 
 TEST(OutsideText, ControlsAndBytesThatAreNotUtf8AreEscaped) {
+    // A table reads as rows (and "\xE9" "c" must stay apart: \xE9c is one escape).
+    // clang-format off
     const OutsideCase cases[] = {
         {"Plain", "application/zip", "application/zip", "application/zip"},
         {"Chinese", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
         {"RetitleAndClear", "a\x1B]0;owned\x07\x1B[2J", "a\\x1B]0;owned\\x07\\x1B[2J", "a\x1B]0;owned\x07\x1B[2J"},
         {"LineBreaksAndTab", "a\r\nb\tc", "a\\r\\nb\\tc", "a\r\nb\tc"},
         {"Delete", "a\x7F", "a\\x7F", "a\x7F"},
-        {"C1ControlInUtf8",
-         "a\xC2\x9B"
-         "2J",
-         "a\\u009B2J",
-         "a\xC2\x9B"
-         "2J"},
-        {"Latin1Byte",
-         "D\xE9"
-         "c",
-         "D\\xE9c", "D\\xE9c"},
+        {"C1ControlInUtf8", "a\xC2\x9B" "2J", "a\\u009B2J", "a\xC2\x9B" "2J"},
+        {"Latin1Byte", "D\xE9" "c", "D\\xE9c", "D\\xE9c"},
         {"CutSequence", "a\xE4\xB8", "a\\xE4\\xB8", "a\\xE4\\xB8"},
         {"Overlong", "\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},
         {"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
@@ -43,6 +37,7 @@ TEST(OutsideText, ControlsAndBytesThatAreNotUtf8AreEscaped) {
         {"FourBytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {"ZeroByte", std::string("a\0b", 3), "a\\x00b", std::string("a\0b", 3)},
     };
+    // clang-format on
     for (const OutsideCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(terminalText(c.bytes), c.terminal);
