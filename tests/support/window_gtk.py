@@ -158,7 +158,66 @@ class OnAccessibilityBus:
         return self.frame
 
 
-class Updater(Inspected, OnAccessibilityBus, harness.Started):
+class Run(Inspected, OnAccessibilityBus, harness.Started):
+    """One run of the program against the release server, with a recording xdg-open: what
+    every desktop's run shares. A side's _start makes its desktop, then calls _serve and _launch."""
+
+    def __init__(self, facts, page=None, mode="normal", server=True, program=None):
+        self.facts = facts
+        self.program = program or facts.updater
+        self.page = page
+        self.mode = mode
+        self.with_server = server
+        self.process = None
+        self.exit_code = None
+        self.exited_at = None
+        super().__init__()
+
+    def _serve(self, tmp):
+        """The release server on the build's port (unless the run goes without), and the fake browser."""
+        self.tmp = tmp
+        self.server = None
+        if self.with_server:
+            self.server = self.stack.enter_context(
+                harness.ReleaseServer(self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
+                                      path=self.facts.sample_page_path))
+        self.fake = harness.FakeXdgOpen(tmp)
+
+    def _launch(self, env):
+        self.stderr_path = os.path.join(self.tmp, "stderr")
+        self.stderr = open(self.stderr_path, "wb")
+        self.stack.callback(self.stderr.close)
+        self.started_at = time.monotonic()
+        self.process = subprocess.Popen([self.program], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.stack.callback(self._stop)
+
+    def _stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def stderr_text(self):
+        self.stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_exit(self, timeout=30):
+        try:
+            self.exit_code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the updater did not end within {timeout} s")
+        self.exited_at = time.monotonic()
+        return self.exit_code
+
+    def browser_calls(self):
+        """The first argument of each call that reached xdg-open, as exact bytes."""
+        return self.fake.calls()
+
+    def wait_browser_calls(self, count, timeout=10):
+        return self.fake.wait_calls(count, timeout)
+
+
+class Updater(Run):
     """The updater running in an X server of its own, with everything it talks to; with
     accessible, on an accessibility bus of its own too, read through AT-SPI as a screen reader
     reads it (this process connects to that bus: once per process)."""
@@ -169,32 +228,17 @@ class Updater(Inspected, OnAccessibilityBus, harness.Started):
     # wake the interface thread once, so a busy thread (a label of a mebibyte) takes only a few.
     FADE_OUT_STEPS_SEEN = 1
 
-    def __init__(self, facts, page=None, mode="normal", server=True, program=None, window_manager=False,
-                 accessible=False):
-        self.facts = facts
+    def __init__(self, facts, window_manager=False, accessible=False, **run):
         self.window_manager = window_manager
         self.accessible = accessible
-        self.program = program or facts.updater
-        self.page = page
-        self.mode = mode
-        self.with_server = server
-        self.process = None
-        self.exit_code = None
-        self.exited_at = None
-        super().__init__()
+        super().__init__(facts, **run)
 
     def _start(self):
         tmp = self.stack.enter_context(tempfile.TemporaryDirectory(prefix="updater-window-"))
-        self.tmp = tmp
         self.x = self.stack.enter_context(harness.Xvfb())
         if self.window_manager:
             self.stack.enter_context(harness.Openbox(self.x))
-        self.server = None
-        if self.with_server:
-            self.server = self.stack.enter_context(
-                harness.ReleaseServer(self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
-                                      path=self.facts.sample_page_path))
-        self.fake = harness.FakeXdgOpen(tmp)
+        self._serve(tmp)
         self.watch = Watch(self.facts.x11probe, self.x.env())
         self.stack.callback(self.watch.stop)
         if self.accessible:
@@ -209,17 +253,7 @@ class Updater(Inspected, OnAccessibilityBus, harness.Started):
             **self.inspect_env(tmp),
             GDK_BACKEND="x11",
             G_DEBUG="fatal-criticals")  # GTK API misuse ends the run
-        self.stderr_path = os.path.join(tmp, "stderr")
-        self.stderr = open(self.stderr_path, "wb")
-        self.stack.callback(self.stderr.close)
-        self.started_at = time.monotonic()
-        self.process = subprocess.Popen([self.program], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
-        self.stack.callback(self._stop)
-
-    def _stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self._launch(env)
 
     # --- the window ---
 
@@ -309,21 +343,8 @@ class Updater(Inspected, OnAccessibilityBus, harness.Started):
 
     # --- the process ---
 
-    def wait_exit(self, timeout=30):
-        try:
-            self.exit_code = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the updater did not end within {timeout} s")
-        self.exited_at = time.monotonic()
-        return self.exit_code
-
     def running(self):
         return self.process.poll() is None
-
-    def stderr_text(self):
-        self.stderr.flush()
-        with open(self.stderr_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
 
     # --- the driver's verbs (window_driver.py) ---
 
@@ -351,13 +372,6 @@ class Updater(Inspected, OnAccessibilityBus, harness.Started):
     def keys(self, *keys):
         """Key presses (xdotool's names) to the window that has the focus."""
         subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.x.env(), check=True)
-
-    def browser_calls(self):
-        """The first argument of each call that reached xdg-open, as exact bytes."""
-        return self.fake.calls()
-
-    def wait_browser_calls(self, count, timeout=10):
-        return self.fake.wait_calls(count, timeout)
 
     def clear_browser_calls(self):
         self.fake.clear()
@@ -396,7 +410,7 @@ class Updater(Inspected, OnAccessibilityBus, harness.Started):
         return path
 
 
-class WaylandUpdater(Inspected, OnAccessibilityBus, harness.Started):
+class WaylandUpdater(Run):
     """The updater on a headless Wayland compositor of its own, read through AT-SPI on a bus of
     its own (accessibility.py): there is no X server to ask. Connects this process to that bus,
     so once per process.
@@ -408,42 +422,13 @@ class WaylandUpdater(Inspected, OnAccessibilityBus, harness.Started):
     # its key map asks the missing seat for a keyboard. Every desktop has a seat.
     NO_SEAT_WARNING = "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed"
 
-    def __init__(self, facts, page=None, mode="normal", server=True, program=None):
-        self.facts = facts
-        self.program = program or facts.updater
-        self.page = page
-        self.mode = mode
-        self.with_server = server
-        self.process = None
-        super().__init__()
-
     def _start(self):
-        self.tmp = self.stack.enter_context(tempfile.TemporaryDirectory(prefix="updater-wayland-"))
+        tmp = self.stack.enter_context(tempfile.TemporaryDirectory(prefix="updater-wayland-"))
         self.compositor = self.stack.enter_context(harness.Weston())
         self.bus = self.stack.enter_context(accessibility.AccessibilityBus(self.compositor))
-        self.server = None
-        if self.with_server:
-            self.server = self.stack.enter_context(
-                harness.ReleaseServer(self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
-                                      path=self.facts.sample_page_path))
-        self.fake = harness.FakeXdgOpen(self.tmp)
+        self._serve(tmp)
         self.Atspi = accessibility.connect(self.bus)
-        self.env = self.bus.env(PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"], **self.inspect_env(self.tmp))
-        self.stderr_path = os.path.join(self.tmp, "stderr")
-        self.stderr = open(self.stderr_path, "wb")
-        self.stack.callback(self.stderr.close)
-        self.process = subprocess.Popen([self.program], env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
-        self.stack.callback(self._kill)
-
-    def _kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def stderr_text(self):
-        self.stderr.flush()
-        with open(self.stderr_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
+        self._launch(self.bus.env(PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"], **self.inspect_env(tmp)))
 
     def wait_shown(self, label, timeout=30):
         """The updater's frame once it shows, with a label of this text; its accessible."""
@@ -481,22 +466,10 @@ class WaylandUpdater(Inspected, OnAccessibilityBus, harness.Started):
         its clients (weston does): the user's close from the window itself. True when done."""
         return self._press(self._button("Close"))
 
-    def browser_calls(self):
-        return self.fake.calls()
-
-    def wait_browser_calls(self, count, timeout=10):
-        return self.fake.wait_calls(count, timeout)
-
     def request_close(self, count=1):
         raise NotImplementedError(
             "Wayland has no way for one client to ask another's window to close; press_title_bar_close "
             "is the user's close from the window's own title bar")
-
-    def wait_exit(self, timeout=30):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the updater did not end within {timeout} s")
 
     def shot(self, name):
         """The compositor's whole output, saved as artifacts/name.png; returns the path."""
