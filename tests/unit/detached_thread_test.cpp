@@ -2,6 +2,8 @@
 // however many threads start while others end. MinGW's std::thread failed
 // this under Wine: now and then a routine never ran, or the process died on a
 // null pointer, when a detached thread ended just as the next one started.
+// glibc's pthread_detach failed it too, under AddressSanitizer: detaching a
+// thread that had just ended wrote to its released descriptor.
 #include <gtest/gtest.h>
 
 #include <atomic>
