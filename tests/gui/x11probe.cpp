@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,13 @@ int watch(Display* d) {
     XSync(d, False);
     std::printf("%.6f ready\n", now());
     std::fflush(stdout);
+    // Per window, the serial up to which its state was read at once rather than
+    // followed: events older than that are already in what was printed.
+    std::map<Window, unsigned long> readUpTo;
+    const auto alreadyRead = [&](Window w, unsigned long serial) {
+        const auto found = readUpTo.find(w);
+        return found != readUpTo.end() && serial < found->second;
+    };
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     for (;;) {
         while (XPending(d)) {
@@ -138,21 +146,39 @@ int watch(Display* d) {
                     // framed it, its map and unmap reach the frame, not the root.
                     XSelectInput(d, w, PropertyChangeMask | StructureNotifyMask);
                     XSync(d, False);
-                    // Whatever was set before we listened.
-                    std::printf("%.6f create 0x%lx\n%.6f opacity 0x%lx %s\n", t, w, t, w, opacityText(d, w).c_str());
+                    // Whatever happened before we listened (a busy probe can be
+                    // late) is read at once, under a grab so that nothing moves
+                    // meanwhile; the events that led there are skipped below.
+                    XGrabServer(d);
+                    readUpTo[w] = NextRequest(d);
+                    Window parent = None, treeRoot, *children = nullptr;
+                    unsigned count = 0;
+                    if (XQueryTree(d, w, &treeRoot, &parent, &children, &count) && children) XFree(children);
+                    XWindowAttributes attributes;
+                    const bool mapped = XGetWindowAttributes(d, w, &attributes) && attributes.map_state != IsUnmapped;
+                    const Place p = placeOf(d, w);
+                    const std::string opacityNow = opacityText(d, w);
+                    XUngrabServer(d);
+                    XFlush(d);
+                    std::printf("%.6f create 0x%lx\n%.6f opacity 0x%lx %s\n", t, w, t, w, opacityNow.c_str());
+                    if (parent != None && parent != root) std::printf("%.6f reparent 0x%lx 0x%lx\n", t, w, parent);
+                    if (mapped) std::printf("%.6f map 0x%lx %d %d %u %u\n", t, w, p.x, p.y, p.width, p.height);
                     break;
                 }
                 // A window whose structure events we asked for also reports them to
                 // the root while it is the root's child: print each once.
                 case MapNotify: {
-                    if (event.xmap.event != event.xmap.window) break;
+                    if (event.xmap.event != event.xmap.window || alreadyRead(event.xmap.window, event.xmap.serial))
+                        break;
                     const Window w = event.xmap.window;
                     const Place p = placeOf(d, w);
                     std::printf("%.6f map 0x%lx %d %d %u %u\n", t, w, p.x, p.y, p.width, p.height);
                     break;
                 }
                 case UnmapNotify:
-                    if (event.xunmap.event != event.xunmap.window) break;
+                    if (event.xunmap.event != event.xunmap.window ||
+                        alreadyRead(event.xunmap.window, event.xunmap.serial))
+                        break;
                     std::printf("%.6f unmap 0x%lx\n", t, event.xunmap.window);
                     break;
                 case DestroyNotify:
@@ -160,7 +186,9 @@ int watch(Display* d) {
                     std::printf("%.6f destroy 0x%lx\n", t, event.xdestroywindow.window);
                     break;
                 case ReparentNotify:
-                    if (event.xreparent.event != event.xreparent.window) break;
+                    if (event.xreparent.event != event.xreparent.window ||
+                        alreadyRead(event.xreparent.window, event.xreparent.serial))
+                        break;
                     std::printf("%.6f reparent 0x%lx 0x%lx\n", t, event.xreparent.window, event.xreparent.parent);
                     break;
                 case PropertyNotify:
