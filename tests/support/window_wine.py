@@ -45,17 +45,23 @@ class Session:
         return self
 
     def _start(self):
-        wineprefix.check_wine()
+        # The build's Wine, also for a script that has its facts from a file, not in its environment.
+        arch = {"TESSMOOR_WINE_ARCH": self.facts.wine_arch}
+        wineprefix.check_wine(dict(os.environ, **arch))
         wineprefix.clone(self.facts.wine_template, self.prefix)
         self.tmp = tempfile.mkdtemp(prefix=f"wine-{self.name}-")
-        extra = {}
+        extra = dict(arch)
         if self.display:
             self.xvfb = harness.Xvfb().__enter__()
             self.fake = harness.FakeXdgOpen(self.tmp)
-            extra = {"DISPLAY": self.xvfb.display, "PATH": self.fake.bin_dir + os.pathsep + os.environ["PATH"]}
+            extra.update(DISPLAY=self.xvfb.display, PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"])
         self.env = wineprefix.wine_env(self.prefix, **extra)
         if not self.display:
             self.env.pop("DISPLAY", None)
+        if self.facts.wine_arch == "win32":
+            # The route once, rather than wine-run probing the kernel again before every program.
+            self.env["TESSMOOR_WINE32_ROUTE"] = subprocess.run(
+                [wineprefix.WINE, "--route"], env=self.env, check=True, capture_output=True, text=True).stdout.strip()
         # One wineserver for the whole test, kept while the test runs, so
         # that each driver call starts in a fraction of a second.
         subprocess.run([wineprefix.WINESERVER, "-p"], env=self.env, check=True)
