@@ -21,6 +21,9 @@ verbs:
 Below the verbs each side keeps what only it can say (GTK's inspection report,
 the Wine driver's fade traces); a session (window_driver.session) holds what
 several runs share, such as one Wine prefix.
+
+start(..., instrumented=False) runs the program as users start it, with nothing
+loaded into it or traced: only the verbs that look from outside answer then.
 """
 
 import contextlib
@@ -36,14 +39,16 @@ def side(facts):
 
 def session(name, facts=None, **options):
     """What runs of the updater share: a Wine prefix with its X server (options: display, dpi),
-    or nothing on the GTK side, where each run has an X server of its own."""
+    or on the GTK side nothing, where each run has an X server of its own (options: desktop,
+    accessible)."""
     facts = facts or buildfacts.load()
     return side(facts).Session(facts, name, **options)
 
 
 @contextlib.contextmanager
-def start(name, facts=None, page=None, mode="normal", server=True, program=None, **session_options):
+def start(name, facts=None, page=None, mode="normal", server=True, program=None, instrumented=True,
+          **session_options):
     """One run of the updater in a session of its own: see the module's help."""
     with session(name, facts, **session_options) as shared, \
-            shared.start(page=page, mode=mode, server=server, program=program) as window:
+            shared.start(page=page, mode=mode, server=server, program=program, instrumented=instrumented) as window:
         yield window

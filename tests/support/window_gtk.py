@@ -7,6 +7,9 @@ The desktop it runs on is the session's option:
     "openbox"  Xvfb with a window manager that frames the window (harness.Openbox)
     "wayland"  a headless Wayland compositor (harness.Weston), no X server at all,
                read through AT-SPI (WaylandUpdater)
+
+A run started with instrumented=False is the program as users start it: no inspection
+module, so only the X11 verbs (describe, request_close, ...) answer.
 """
 
 import contextlib
@@ -87,8 +90,13 @@ DESKTOPS = ("bare", "openbox", "wayland")
 class Inspected:
     """What the inspection module (GTK_MODULES) reports from inside the updater, on any desktop."""
 
+    report_path = opacity_path = None  # an uninstrumented run has no module
+
     def inspect_env(self, directory):
-        """The variables that load the module, reporting into files in directory."""
+        """The variables that load the module, reporting into files in directory; none for a run
+        without instruments."""
+        if not self.instrumented:
+            return {}
         self.report_path = os.path.join(directory, "report.json")
         self.opacity_path = os.path.join(directory, "opacities")
         return {"GTK_MODULES": os.path.abspath(self.facts.inspect_module),
@@ -97,6 +105,7 @@ class Inspected:
     def opacities_set(self):
         """Every opacity GTK gave the window (0..255), in order, from the inspection module:
         also the last one, which the window may take away with it before the probe reads it."""
+        self._check_inspected()
         if not os.path.exists(self.opacity_path):
             return []
         with open(self.opacity_path) as f:
@@ -104,11 +113,14 @@ class Inspected:
 
     def report(self):
         """What GTK shows, from the inspection module (the newest complete report)."""
+        self._check_inspected()
         with open(self.report_path, encoding="utf-8") as f:
             return json.load(f)
 
     def wait_report(self, predicate, timeout=20):
         """The first report whose window satisfies predicate(window)."""
+        self._check_inspected()
+
         def check():
             if not os.path.exists(self.report_path):
                 return None
@@ -119,6 +131,10 @@ class Inspected:
             last = self.report() if os.path.exists(self.report_path) else None
             raise AssertionError(f"no report matched; last report: {last}")
         return window
+
+    def _check_inspected(self):
+        if self.report_path is None:
+            raise RuntimeError("a run without instruments has no inspection module to report")
 
 
 class Session:
@@ -160,14 +176,17 @@ class OnAccessibilityBus:
 
 class Run(Inspected, OnAccessibilityBus, harness.Started):
     """One run of the program against the release server, with a recording xdg-open: what
-    every desktop's run shares. A side's _start makes its desktop, then calls _serve and _launch."""
+    every desktop's run shares. A side's _start makes its desktop, then calls _serve and _launch.
 
-    def __init__(self, facts, page=None, mode="normal", server=True, program=None):
+    instrumented=False starts the program as users start it, without the inspection module."""
+
+    def __init__(self, facts, page=None, mode="normal", server=True, program=None, instrumented=True):
         self.facts = facts
         self.program = program or facts.updater
         self.page = page
         self.mode = mode
         self.with_server = server
+        self.instrumented = instrumented
         self.process = None
         self.exit_code = None
         self.exited_at = None
@@ -252,7 +271,9 @@ class Updater(Run):
             PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"],
             **self.inspect_env(tmp),
             GDK_BACKEND="x11",
-            G_DEBUG="fatal-criticals")  # GTK API misuse ends the run
+            # GTK API misuse ends the run, instrumented or not: GLib reads G_DEBUG as it loads,
+            # set or not, so the start costs the same.
+            G_DEBUG="fatal-criticals")
         self._launch(env)
 
     # --- the window ---

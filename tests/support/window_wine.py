@@ -4,6 +4,9 @@ the test driver (tessmoor-wine-driver.exe) the way the system sees the window.
 
 The build's facts say which Wine (wine_arch), the prefix template each session
 clones, and where prefixes and screenshots go (wine_output).
+
+A run started with instrumented=False is the program as users start it: no "exec"
+trace, so addresses_opened does not answer.
 """
 
 import json
@@ -114,7 +117,8 @@ class Session:
 class Updater(harness.Started):
     """One run of the updater in a session, against the release server on the build's port
     serving page (the sample page unless given; none with server=False). Wine traces each
-    ShellExecuteW, so that what would have gone elsewhere than the browser shows too."""
+    ShellExecuteW, so that what would have gone elsewhere than the browser shows too, unless
+    the run is not instrumented."""
 
     # After the last address expected at the browser launcher, how long to wait for one that
     # should not come: Wine starts its browser launcher as a program of its own for each address.
@@ -123,11 +127,12 @@ class Updater(harness.Started):
     # milliseconds through a fade of at least 255 ms.
     FADE_OUT_STEPS_SEEN = 10
 
-    def __init__(self, session, page=None, mode="normal", server=True, program=None):
+    def __init__(self, session, page=None, mode="normal", server=True, program=None, instrumented=True):
         self.session = session
         self.facts = session.facts
         self.page, self.mode, self.with_server = page, mode, server
         self.program = program or self.facts.updater
+        self.instrumented = instrumented
         self.server = None
         self.state = None
         super().__init__()
@@ -139,9 +144,10 @@ class Updater(harness.Started):
                 self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
                 path=self.facts.sample_page_path))
         self.trace = os.path.join(self.session.tmp, "exec-trace")
+        env = dict(self.session.env, WINEDEBUG="+exec") if self.instrumented else self.session.env
         with open(self.trace, "wb") as stderr:
             self.process = subprocess.Popen([wineprefix.WINE, self.program], stdout=subprocess.DEVNULL,
-                                            stderr=stderr, env=dict(self.session.env, WINEDEBUG="+exec"))
+                                            stderr=stderr, env=env)
         self.stack.callback(lambda: self.process.poll() is None and self.process.kill())
 
     def driver(self, *args, timeout=120):
@@ -219,6 +225,8 @@ class Updater(harness.Started):
         """The addresses ShellExecuteW was asked to open, from Wine's "exec" trace: Wine's browser
         launcher reaches xdg-open for http addresses only; this also sees what would have gone
         elsewhere (a program path, a share, a script)."""
+        if not self.instrumented:
+            raise RuntimeError("a run without instruments has no exec trace to read addresses from")
         with open(self.trace, encoding="ascii", errors="replace") as f:
             return re.findall(r'trace:exec:SHELL_execute mask=.* file=L"(.*?)" parm=', f.read())
 
