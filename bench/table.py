@@ -12,9 +12,8 @@
   4. release-check --help, against a C++ program that prints a page of text;
   5. exec -> the i686 tessmoor-updater.exe's window mapped under 32-bit Wine
      (the route the Windows tests take: tests/wine/wine-run, in a prefix of the
-     benchmark's own cloned from the build's template, removed afterwards),
-     against a Win32 window of the same size and title with one Chinese static
-     label, built with the same MinGW-w64 toolchain;
+     benchmark's own cloned from the build's template), against a Win32 window
+     of the same size and title with one Chinese static label, built with the same MinGW-w64 toolchain;
   6. the peak resident memory of those Wine processes, recorded only: Wine's
      DLLs are not Windows', so the figure says little about Windows.
 
@@ -25,11 +24,18 @@ time (user + system): the wall time of a short process also measures how busy
 the machine is. (The windows' processor time would include the fades and the
 close sequence, so it is not shown.)
 
+The windows start through the tests' window driver (tests/support/window_driver.py),
+as users start them: no inspection module, no Wine trace. All GTK runs share one Xvfb
+(no window manager) and one x11probe watch, all Wine runs one prefix and one
+wineserver started before the first, so that a run measures the program's start and
+not the X server's or Wine's. Each run has a release server of its own; the floors
+do not read the page, the updater must read it exactly once.
+
 The build directory (default $TESSMOOR_BENCH_DIR or build/bench, the `bench`
 preset) must already be built, with a loopback release page address: the
 release server is started on its port, serving the build's sample page. The
 floors are built in DIR/startup-floor; x11probe is the tests' own, from the
-build (its facts). What the start-up
+build (its facts): it watches the Wine runs' X server too. What the start-up
 investigation behind rows 1, 2 and 5 found is in bench/README.md. The page is written by
 release_bench --write-page. The Windows build directory (default
 $TESSMOOR_BENCH_WIN32_DIR or build/bench-win32: the `win32-test` preset with
@@ -39,9 +45,7 @@ WIN32_DIR/startup-floor.
 """
 
 import argparse
-import json
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -50,9 +54,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import buildfacts  # noqa: E402
-import harness  # noqa: E402
-import window_gtk  # noqa: E402  (the window driver's X11 watch: the updater runs bare here, as users start it)
-import wineprefix  # noqa: E402
+import window_driver  # noqa: E402
 
 WARM_UP_PAIRS = 2
 
@@ -80,9 +82,8 @@ def build_win32_floor(win32_dir):
 
 
 class Sample:
-    def __init__(self, wall, usage, started=None):
+    def __init__(self, wall, usage):
         self.wall = wall  # seconds
-        self.started = started  # time.monotonic() at the exec, where the run knows it
         self.cpu = usage.ru_utime + usage.ru_stime  # seconds
         self.peak = usage.ru_maxrss / 1024  # MiB
 
@@ -97,105 +98,20 @@ def run_process(command, **popen):
     return process.returncode, Sample(wall, usage)
 
 
-class Windows:
-    """Runs a GTK program to its first mapped window, then asks it to close."""
-
-    def __init__(self, x, watch, probe, server):
-        self.x, self.watch, self.probe, self.server = x, watch, probe, server
-
-    def run(self, command, reads_page, **env_extra):
-        env = self.x.env(NO_AT_BRIDGE="1", GDK_BACKEND="x11", **env_extra)
-        pages_before = len(self.server.requests())
-        started = time.monotonic()
-        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def mapped():
-            # X reuses a client's window ids for the next client: go by time alone.
-            return next(((t, xid) for t, _, xid, _ in self.watch.events("map") if t >= started), None)
-
-        found = harness.wait_until(lambda: mapped() or process.poll() is not None, 30, interval=0.005)
-        if not found or process.poll() is not None:
-            process.kill()
-            raise RuntimeError(f"{command[0]}: no window (exit code {process.poll()})")
-        mapped_at, xid = mapped()
-        subprocess.run([self.probe, "close", hex(xid)], env=env, check=True)
-        _, status, usage = os.wait4(process.pid, 0)
-        if os.waitstatus_to_exitcode(status) != 0:
-            raise RuntimeError(f"{command[0]}: exit code {os.waitstatus_to_exitcode(status)}")
-        if reads_page and len(self.server.requests()) != pages_before + 1:
-            raise RuntimeError(f"{command[0]} did not read the release page")
-        return Sample(mapped_at - started, usage, started)
-
-
-class WineWindows:
-    """Runs a Windows program under 32-bit Wine to its first mapped window, then asks it to close.
-
-    The prefix is the benchmark's own, cloned from the Windows build's template,
-    with one wineserver kept for the whole session (as the Wine tests keep one),
-    so that a run measures the program's start and not Wine's. Removed on exit.
-    """
-
-    TITLE = "Tessmoor更新程序_Halvani专版".encode("utf-8").hex()
-
-    def __init__(self, x, watch, probe, server, template, prefix):
-        self.x, self.watch, self.probe, self.server = x, watch, probe, server
-        self.template, self.prefix = template, prefix
-        self.env = None
-
-    def __enter__(self):
-        try:
-            wineprefix.check_wine()
-            wineprefix.clone(self.template, self.prefix)
-            route = subprocess.run([wineprefix.WINE, "--route"], env=dict(os.environ, TESSMOOR_WINE_ARCH="win32"),
-                                   check=True, capture_output=True, text=True).stdout.strip()
-            # The route once, rather than wine-run probing the kernel again before every run.
-            self.env = wineprefix.wine_env(self.prefix, DISPLAY=self.x.display, TESSMOOR_WINE_ARCH="win32",
-                                           TESSMOOR_WINE32_ROUTE=route)
-            subprocess.run([wineprefix.WINESERVER, "-p"], env=self.env, check=True)
-            # Wine's background processes start with the first program: here, unmeasured.
-            subprocess.run([wineprefix.WINE, "wineboot"], env=self.env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=300)
-        except BaseException:
-            self.__exit__()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        wineprefix.stop_server(self.prefix)
-        shutil.rmtree(self.prefix, ignore_errors=True)
-
-    def titled(self, xid):
-        described = subprocess.run([self.probe, "describe", hex(xid)], env=self.x.env(), capture_output=True)
-        return described.returncode == 0 and json.loads(described.stdout).get("name_hex") == self.TITLE
-
-    def run(self, exe, reads_page):
-        pages_before = len(self.server.requests())
-        started = time.monotonic()
-        process = subprocess.Popen([wineprefix.WINE, exe], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        checked = {}
-
-        def mapped():
-            # Wine may map windows of its own: the program's is the one with its title.
-            for t, _, xid, _ in self.watch.events("map"):
-                if t >= started and xid not in checked:
-                    checked[xid] = self.titled(xid)
-                if t >= started and checked.get(xid):
-                    return t, xid
-            return None
-
-        found = harness.wait_until(lambda: mapped() or process.poll() is not None, 60, interval=0.005)
-        if not found or process.poll() is not None:
-            process.kill()
-            raise RuntimeError(f"{exe}: no window under Wine (exit code {process.poll()})")
-        mapped_at, xid = mapped()
-        subprocess.run([self.probe, "close", hex(xid)], env=self.x.env(), check=True)
-        _, status, usage = os.wait4(process.pid, 0)
-        if os.waitstatus_to_exitcode(status) != 0:
-            raise RuntimeError(f"{exe}: exit code {os.waitstatus_to_exitcode(status)} under Wine")
-        if reads_page and len(self.server.requests()) != pages_before + 1:
-            raise RuntimeError(f"{exe} did not read the release page")
-        return Sample(mapped_at - started, usage)
+def window_run(session, program=None):
+    """One run through the window driver, as users start it, to its first mapped window; a close
+    request then ends it. program: the updater (which reads the page once) unless a floor is given
+    (which reads none)."""
+    with session.start(program=program, instrumented=False) as run:
+        mapped = run.time_to_map()
+        code, usage = run.close_and_wait()
+        name = os.path.basename(run.program)
+        if code != 0:
+            raise RuntimeError(f"{name}: exit code {code}")
+        pages, expected = len(run.server.requests()), 0 if program else 1
+        if pages != expected:
+            raise RuntimeError(f"{name} read the release page {pages} times, not {expected}")
+    return Sample(mapped, usage)
 
 
 def alternate(runs, ours, floor):
@@ -270,7 +186,7 @@ def main():
     args = parser.parse_args()
 
     facts = buildfacts.load(args.build_dir)
-    updater, release_check = facts.updater, facts.release_check
+    release_check = facts.release_check
     floors = build_floors(args.build_dir)
     page = args.page or os.path.join(args.build_dir, "page-8MiB.html")
     if not os.path.exists(page):
@@ -284,7 +200,6 @@ def main():
     if win32_facts.page_url != facts.page_url:
         sys.exit(f"table.py: {args.win32_build_dir} reads its release page from {win32_facts.page_url!r}, "
                  f"not {facts.page_url}")
-    updater_exe = win32_facts.updater
     win32_floor = build_win32_floor(args.win32_build_dir)
 
     check = [release_check, "--field", "latestVersion", page]
@@ -301,21 +216,13 @@ def main():
         return one
 
     load_before = load_average()
-    with harness.Xvfb() as x, harness.ReleaseServer(facts.sample_page, port=facts.port,
-                                                    path=facts.sample_page_path) as server:
-        probe = facts.x11probe
-        watch = window_gtk.Watch(probe, x.env())
-        try:
-            windows = Windows(x, watch, probe, server)
-            window_pairs = alternate(args.runs, lambda: windows.run([updater], True),
-                                     lambda: windows.run([floors["minimal-gtk-window"]], False))
-            with WineWindows(x, watch, probe, server,
-                             os.path.join(args.win32_build_dir, "wine", "template"),
-                             os.path.join(args.win32_build_dir, "wine", "prefixes", "bench")) as wine:
-                wine_pairs = alternate(args.runs, lambda: wine.run(updater_exe, True),
-                                       lambda: wine.run(win32_floor, False))
-        finally:
-            watch.stop()
+    with window_driver.session("bench", facts, one_display=True) as gtk:
+        window_pairs = alternate(args.runs, lambda: window_run(gtk),
+                                 lambda: window_run(gtk, floors["minimal-gtk-window"]))
+    # Windows build facts have no x11probe: the bench tree's watches the Wine session's X server.
+    with window_driver.session("bench", win32_facts, x11_facts=facts) as wine:
+        wine_pairs = alternate(args.runs, lambda: window_run(wine),
+                               lambda: window_run(wine, win32_floor))
     page_pairs = alternate(args.runs, process(check), process(["iconv", "-f", "UTF-8", "-t", "GB18030", page]))
     help_pairs = alternate(args.runs, process([release_check, "--help"]), process([floors["print-help"]]))
 

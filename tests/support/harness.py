@@ -35,6 +35,21 @@ def wait_until(predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
+def wait_with_usage(process, timeout):
+    """Waits for a subprocess.Popen's end through os.wait4, which also gives its resource usage
+    (ru_maxrss: its peak resident memory), so nothing else may have reaped it (no poll() after
+    its end). Returns (exit code, usage)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            process.returncode = os.waitstatus_to_exitcode(status)  # reaped: Popen must not wait again
+            return process.returncode, usage
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"{process.args[0]} did not end within {timeout} s")
+        time.sleep(0.005)
+
+
 def _stop(process, timeout=5):
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)

@@ -21,6 +21,16 @@ verbs:
 Below the verbs each side keeps what only it can say (GTK's inspection report,
 the Wine driver's fade traces); a session (window_driver.session) holds what
 several runs share, such as one Wine prefix.
+
+A benchmark starts the program as users start it, with nothing loaded into it or
+traced, in a session that keeps one X server and its x11probe watch for all runs
+(GTK: one_display=True; Wine: x11_facts, a Linux build's facts for their x11probe):
+
+    with window_driver.session("bench", facts, one_display=True) as session, \
+            session.start(program=floor, instrumented=False) as run:
+        run.time_to_map()                # seconds from the exec to its window mapped
+        run.close_and_wait()             # (exit code, os.wait4's resource usage)
+        run.server.requests()
 """
 
 import contextlib
@@ -35,15 +45,17 @@ def side(facts):
 
 
 def session(name, facts=None, **options):
-    """What runs of the updater share: a Wine prefix with its X server (options: display, dpi),
-    or nothing on the GTK side, where each run has an X server of its own."""
+    """What runs of the updater share: a Wine prefix with its X server (options: display, dpi,
+    x11_facts), or on the GTK side nothing, where each run has an X server of its own (options:
+    desktop, accessible), or one bare X server and its watch (one_display)."""
     facts = facts or buildfacts.load()
     return side(facts).Session(facts, name, **options)
 
 
 @contextlib.contextmanager
-def start(name, facts=None, page=None, mode="normal", server=True, program=None, **session_options):
+def start(name, facts=None, page=None, mode="normal", server=True, program=None, instrumented=True,
+          **session_options):
     """One run of the updater in a session of its own: see the module's help."""
     with session(name, facts, **session_options) as shared, \
-            shared.start(page=page, mode=mode, server=server, program=program) as window:
+            shared.start(page=page, mode=mode, server=server, program=program, instrumented=instrumented) as window:
         yield window

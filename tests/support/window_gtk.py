@@ -7,6 +7,11 @@ The desktop it runs on is the session's option:
     "openbox"  Xvfb with a window manager that frames the window (harness.Openbox)
     "wayland"  a headless Wayland compositor (harness.Weston), no X server at all,
                read through AT-SPI (WaylandUpdater)
+With one_display (bare only) the session keeps one Xvfb and one watch for all its runs,
+as a benchmark does, so that a run does not pay for an X server's start.
+
+A run started with instrumented=False is the program as users start it: no inspection
+module, so only the X11 verbs (time_to_map, close_and_wait, describe, ...) answer.
 """
 
 import contextlib
@@ -87,8 +92,13 @@ DESKTOPS = ("bare", "openbox", "wayland")
 class Inspected:
     """What the inspection module (GTK_MODULES) reports from inside the updater, on any desktop."""
 
+    report_path = opacity_path = None  # an uninstrumented run has no module
+
     def inspect_env(self, directory):
-        """The variables that load the module, reporting into files in directory."""
+        """The variables that load the module, reporting into files in directory; none for a run
+        without instruments."""
+        if not self.instrumented:
+            return {}
         self.report_path = os.path.join(directory, "report.json")
         self.opacity_path = os.path.join(directory, "opacities")
         return {"GTK_MODULES": os.path.abspath(self.facts.inspect_module),
@@ -97,6 +107,7 @@ class Inspected:
     def opacities_set(self):
         """Every opacity GTK gave the window (0..255), in order, from the inspection module:
         also the last one, which the window may take away with it before the probe reads it."""
+        self._check_inspected()
         if not os.path.exists(self.opacity_path):
             return []
         with open(self.opacity_path) as f:
@@ -104,11 +115,14 @@ class Inspected:
 
     def report(self):
         """What GTK shows, from the inspection module (the newest complete report)."""
+        self._check_inspected()
         with open(self.report_path, encoding="utf-8") as f:
             return json.load(f)
 
     def wait_report(self, predicate, timeout=20):
         """The first report whose window satisfies predicate(window)."""
+        self._check_inspected()
+
         def check():
             if not os.path.exists(self.report_path):
                 return None
@@ -120,28 +134,40 @@ class Inspected:
             raise AssertionError(f"no report matched; last report: {last}")
         return window
 
+    def _check_inspected(self):
+        if self.report_path is None:
+            raise RuntimeError("a run without instruments has no inspection module to report")
 
-class Session:
-    """Nothing to share between runs: each run has a display of its own, on the desktop asked for."""
 
-    def __init__(self, facts, name, desktop="bare", accessible=False):
+class Session(harness.Started):
+    """Nothing to share between runs: each run has a display of its own, on the desktop asked for;
+    with one_display, one bare Xvfb and its watch for all runs (shared_display)."""
+
+    def __init__(self, facts, name, desktop="bare", accessible=False, one_display=False):
         if desktop not in DESKTOPS:
             raise ValueError(f"desktop {desktop!r}: one of {DESKTOPS}")
+        if one_display and desktop != "bare":
+            raise ValueError(f"one display for all runs: on the bare desktop only, not {desktop!r}")
         self.facts = facts
         self.name = name
         self.desktop = desktop
         self.accessible = accessible  # an accessibility bus on X11 too (Wayland always has one)
+        self.one_display = one_display
+        self.shared_display = None
+        super().__init__()
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        pass
+    def _start(self):
+        if self.one_display:
+            x = self.stack.enter_context(harness.Xvfb())
+            watch = Watch(self.facts.x11probe, x.env())
+            self.stack.callback(watch.stop)
+            self.shared_display = (x, watch)
 
     def start(self, **options):
         if self.desktop == "wayland":
             return WaylandUpdater(self.facts, **options)
-        return Updater(self.facts, window_manager=self.desktop == "openbox", accessible=self.accessible, **options)
+        return Updater(self.facts, window_manager=self.desktop == "openbox", accessible=self.accessible,
+                       shared_display=self.shared_display, **options)
 
 
 class OnAccessibilityBus:
@@ -160,14 +186,17 @@ class OnAccessibilityBus:
 
 class Run(Inspected, OnAccessibilityBus, harness.Started):
     """One run of the program against the release server, with a recording xdg-open: what
-    every desktop's run shares. A side's _start makes its desktop, then calls _serve and _launch."""
+    every desktop's run shares. A side's _start makes its desktop, then calls _serve and _launch.
 
-    def __init__(self, facts, page=None, mode="normal", server=True, program=None):
+    instrumented=False starts the program as users start it, without the inspection module."""
+
+    def __init__(self, facts, page=None, mode="normal", server=True, program=None, instrumented=True):
         self.facts = facts
         self.program = program or facts.updater
         self.page = page
         self.mode = mode
         self.with_server = server
+        self.instrumented = instrumented
         self.process = None
         self.exit_code = None
         self.exited_at = None
@@ -209,6 +238,12 @@ class Run(Inspected, OnAccessibilityBus, harness.Started):
         self.exited_at = time.monotonic()
         return self.exit_code
 
+    def wait_exit_usage(self, timeout=30):
+        """wait_exit, with the program's resource usage: (exit code, os.wait4's usage)."""
+        self.exit_code, usage = harness.wait_with_usage(self.process, timeout)
+        self.exited_at = time.monotonic()
+        return self.exit_code, usage
+
     def browser_calls(self):
         """The first argument of each call that reached xdg-open, as exact bytes."""
         return self.fake.calls()
@@ -228,19 +263,24 @@ class Updater(Run):
     # wake the interface thread once, so a busy thread (a label of a mebibyte) takes only a few.
     FADE_OUT_STEPS_SEEN = 1
 
-    def __init__(self, facts, window_manager=False, accessible=False, **run):
+    def __init__(self, facts, window_manager=False, accessible=False, shared_display=None, **run):
         self.window_manager = window_manager
         self.accessible = accessible
+        self.shared_display = shared_display  # (Xvfb, Watch) the session keeps for all its runs, or None
         super().__init__(facts, **run)
 
     def _start(self):
         tmp = self.stack.enter_context(tempfile.TemporaryDirectory(prefix="updater-window-"))
-        self.x = self.stack.enter_context(harness.Xvfb())
-        if self.window_manager:
-            self.stack.enter_context(harness.Openbox(self.x))
-        self._serve(tmp)
-        self.watch = Watch(self.facts.x11probe, self.x.env())
-        self.stack.callback(self.watch.stop)
+        if self.shared_display:
+            self.x, self.watch = self.shared_display
+            self._serve(tmp)
+        else:
+            self.x = self.stack.enter_context(harness.Xvfb())
+            if self.window_manager:
+                self.stack.enter_context(harness.Openbox(self.x))
+            self._serve(tmp)
+            self.watch = Watch(self.facts.x11probe, self.x.env())
+            self.stack.callback(self.watch.stop)
         if self.accessible:
             self.bus = self.stack.enter_context(accessibility.AccessibilityBus(self.x))
             self.Atspi = accessibility.connect(self.bus)
@@ -252,23 +292,40 @@ class Updater(Run):
             PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"],
             **self.inspect_env(tmp),
             GDK_BACKEND="x11",
-            G_DEBUG="fatal-criticals")  # GTK API misuse ends the run
+            # GTK API misuse ends the run, instrumented or not: GLib reads G_DEBUG as it loads,
+            # set or not, so the start costs the same.
+            G_DEBUG="fatal-criticals")
         self._launch(env)
 
     # --- the window ---
 
     def maps(self):
         """The map events of the updater's windows: a window manager's frames left out (a frame
-        is reparented into before it is mapped, so it is known by then)."""
+        is reparented into before it is mapped, so it is known by then), and on a display the
+        session shares, earlier runs' windows (X gives their ids to later clients: by time alone)."""
         frames = {int(rest[0], 16) for _, _, _, rest in self.watch.events("reparent")}
-        return [event for event in self.watch.events("map") if event[2] not in frames]
+        return [event for event in self.watch.events("map")
+                if event[2] not in frames and (not self.shared_display or event[0] >= self.started_at)]
 
-    def wait_mapped(self, timeout=30):
+    def wait_mapped(self, timeout=30, interval=0.05):
         """The X window id of the updater's window once it is mapped."""
-        ok = harness.wait_until(lambda: self.maps() or self.process.poll() is not None, timeout)
+        ok = harness.wait_until(lambda: self.maps() or self.process.poll() is not None, timeout, interval)
         if not ok or not self.maps():
             raise AssertionError(f"the window was not mapped; exit code {self.process.poll()}\n{self.stderr_text()}")
         return self.maps()[0][2]
+
+    def time_to_map(self, timeout=30):
+        """Seconds from the exec to the program's first window mapped (the watch's time of the
+        event), once it is. That window is the one request_close then asks to close."""
+        # Polled often: a close request follows the map closely, as the program's memory is measured.
+        self.xid = self.wait_mapped(timeout, interval=0.005)
+        return self.maps()[0][0] - self.started_at
+
+    def close_and_wait(self, timeout=30):
+        """A close request to the window time_to_map found, then the program's end, reaped here:
+        (exit code, os.wait4's resource usage)."""
+        self.request_close()
+        return self.wait_exit_usage(timeout)
 
     def map_place(self):
         _, _, _, rest = self.maps()[0]

@@ -4,6 +4,11 @@ the test driver (tessmoor-wine-driver.exe) the way the system sees the window.
 
 The build's facts say which Wine (wine_arch), the prefix template each session
 clones, and where prefixes and screenshots go (wine_output).
+
+A session given x11_facts (a Linux build's, whose x11probe a Windows build lacks) also
+watches its X server, as a benchmark looks: time_to_map and close_and_wait answer there,
+without the test driver. A run started with instrumented=False is the program as users
+start it: no "exec" trace, so addresses_opened does not answer.
 """
 
 import json
@@ -12,27 +17,34 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 
 import harness
 import picture
 import window_definition
 import wineprefix
+from window_gtk import Watch
 
 KINDS = {"Static": "label", "Button": "button"}
 
 
 class Session:
     """A prefix of the test's own (a clone of the template), with an X server
-    and a fake xdg-open when the test shows windows. Wine ends with it."""
+    and a fake xdg-open when the test shows windows. Wine ends with it.
+    With x11_facts, x11probe from them watches that X server (self.watch)."""
 
-    def __init__(self, facts, name, display=True, dpi=None):
+    def __init__(self, facts, name, display=True, dpi=None, x11_facts=None):
+        if x11_facts and not display:
+            raise ValueError("a watch needs the session's X server: display=True")
         self.facts = facts
         self.name = name
         self.display = display
         self.dpi = dpi
+        self.x11_facts = x11_facts
         self.prefix = os.path.join(facts.wine_output, "prefixes", name)
         self.tmp = None
         self.xvfb = None
+        self.watch = None
         self.fake = None
         self.env = None
 
@@ -45,17 +57,25 @@ class Session:
         return self
 
     def _start(self):
-        wineprefix.check_wine()
+        # The build's Wine, also for a script that has its facts from a file, not in its environment.
+        arch = {"TESSMOOR_WINE_ARCH": self.facts.wine_arch}
+        wineprefix.check_wine(dict(os.environ, **arch))
         wineprefix.clone(self.facts.wine_template, self.prefix)
         self.tmp = tempfile.mkdtemp(prefix=f"wine-{self.name}-")
-        extra = {}
+        extra = dict(arch)
         if self.display:
             self.xvfb = harness.Xvfb().__enter__()
             self.fake = harness.FakeXdgOpen(self.tmp)
-            extra = {"DISPLAY": self.xvfb.display, "PATH": self.fake.bin_dir + os.pathsep + os.environ["PATH"]}
+            extra.update(DISPLAY=self.xvfb.display, PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"])
+            if self.x11_facts:
+                self.watch = Watch(self.x11_facts.x11probe, self.xvfb.env())
         self.env = wineprefix.wine_env(self.prefix, **extra)
         if not self.display:
             self.env.pop("DISPLAY", None)
+        if self.facts.wine_arch == "win32":
+            # The route once, rather than wine-run probing the kernel again before every program.
+            self.env["TESSMOOR_WINE32_ROUTE"] = subprocess.run(
+                [wineprefix.WINE, "--route"], env=self.env, check=True, capture_output=True, text=True).stdout.strip()
         # One wineserver for the whole test, kept while the test runs, so
         # that each driver call starts in a fraction of a second.
         subprocess.run([wineprefix.WINESERVER, "-p"], env=self.env, check=True)
@@ -78,6 +98,8 @@ class Session:
 
     def __exit__(self, *exc):
         wineprefix.stop_server(self.prefix)
+        if self.watch:
+            self.watch.stop()
         if self.xvfb:
             self.xvfb.__exit__(*exc)
         if self.tmp:
@@ -94,6 +116,11 @@ class Session:
         text = result.stdout.decode("ascii", "replace").strip()
         return result.returncode, (json.loads(text) if text else None)
 
+    def x11probe(self, *args):
+        """Runs the watch's x11probe on the session's X server; returns its output."""
+        return subprocess.run([self.x11_facts.x11probe, *map(str, args)], env=self.xvfb.env(), check=True,
+                              capture_output=True).stdout
+
     def screenshot(self, name, box):
         """Saves the screen's box (left, top, width, height) as wine_output/screenshots/name.png; returns it."""
         ppm = os.path.join(self.tmp, name + ".ppm")
@@ -108,7 +135,8 @@ class Session:
 class Updater(harness.Started):
     """One run of the updater in a session, against the release server on the build's port
     serving page (the sample page unless given; none with server=False). Wine traces each
-    ShellExecuteW, so that what would have gone elsewhere than the browser shows too."""
+    ShellExecuteW, so that what would have gone elsewhere than the browser shows too, unless
+    the run is not instrumented."""
 
     # After the last address expected at the browser launcher, how long to wait for one that
     # should not come: Wine starts its browser launcher as a program of its own for each address.
@@ -117,13 +145,15 @@ class Updater(harness.Started):
     # milliseconds through a fade of at least 255 ms.
     FADE_OUT_STEPS_SEEN = 10
 
-    def __init__(self, session, page=None, mode="normal", server=True, program=None):
+    def __init__(self, session, page=None, mode="normal", server=True, program=None, instrumented=True):
         self.session = session
         self.facts = session.facts
         self.page, self.mode, self.with_server = page, mode, server
         self.program = program or self.facts.updater
+        self.instrumented = instrumented
         self.server = None
         self.state = None
+        self.xid = None
         super().__init__()
 
     def _start(self):
@@ -133,9 +163,11 @@ class Updater(harness.Started):
                 self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
                 path=self.facts.sample_page_path))
         self.trace = os.path.join(self.session.tmp, "exec-trace")
+        env = dict(self.session.env, WINEDEBUG="+exec") if self.instrumented else self.session.env
         with open(self.trace, "wb") as stderr:
+            self.started_at = time.monotonic()
             self.process = subprocess.Popen([wineprefix.WINE, self.program], stdout=subprocess.DEVNULL,
-                                            stderr=stderr, env=dict(self.session.env, WINEDEBUG="+exec"))
+                                            stderr=stderr, env=env)
         self.stack.callback(lambda: self.process.poll() is None and self.process.kill())
 
     def driver(self, *args, timeout=120):
@@ -213,6 +245,8 @@ class Updater(harness.Started):
         """The addresses ShellExecuteW was asked to open, from Wine's "exec" trace: Wine's browser
         launcher reaches xdg-open for http addresses only; this also sees what would have gone
         elsewhere (a program path, a share, a script)."""
+        if not self.instrumented:
+            raise RuntimeError("a run without instruments has no exec trace to read addresses from")
         with open(self.trace, encoding="ascii", errors="replace") as f:
             return re.findall(r'trace:exec:SHELL_execute mask=.* file=L"(.*?)" parm=', f.read())
 
@@ -230,5 +264,46 @@ class Updater(harness.Started):
 
     def wait_exit(self, timeout=30):
         return self.process.wait(timeout)
+
+    def wait_exit_usage(self, timeout=30):
+        """wait_exit, with the program's resource usage: (exit code, os.wait4's usage)."""
+        return harness.wait_with_usage(self.process, timeout)
+
+    # --- through the session's watch (x11_facts), without the test driver ---
+
+    def titled(self, xid):
+        """Whether the X window has the updater's title (window_definition.TITLE; a floor takes it too)."""
+        try:
+            described = json.loads(self.session.x11probe("describe", hex(xid)))
+        except subprocess.CalledProcessError:
+            return False  # gone already
+        return described.get("name_hex") == window_definition.TITLE.encode("utf-8").hex()
+
+    def time_to_map(self, timeout=60):
+        """Seconds from the exec to the program's window mapped on the session's X server (the
+        watch's time of the event), once it is. Wine maps windows of its own: the program's is
+        the first one with its title."""
+        checked = {}
+
+        def mapped():
+            for t, _, xid, _ in self.session.watch.events("map"):
+                # X gives an earlier program's window ids to later ones: by time alone.
+                if t >= self.started_at and xid not in checked:
+                    checked[xid] = self.titled(xid)
+                if t >= self.started_at and checked.get(xid):
+                    return t, xid
+            return None
+
+        found = harness.wait_until(lambda: mapped() or self.process.poll() is not None, timeout, interval=0.005)
+        if not found or not mapped():
+            raise AssertionError(f"no window titled as the program's mapped; exit code {self.process.poll()}")
+        mapped_at, self.xid = mapped()
+        return mapped_at - self.started_at
+
+    def close_and_wait(self, timeout=30):
+        """A close request (WM_DELETE_WINDOW, as a window manager sends it) to the window time_to_map
+        found, then the program's end, reaped here: (exit code, os.wait4's resource usage)."""
+        self.session.x11probe("close", hex(self.xid))
+        return self.wait_exit_usage(timeout)
 
 

@@ -100,9 +100,10 @@ def set_dpi(prefix, dpi):
         f'"LogPixels"={value}', ""]))
 
 
-def check_wine():
-    """Raises, with wine-run's one-line reason, when this machine cannot run the build's programs."""
-    result = subprocess.run([WINE, "--check"], capture_output=True, text=True)
+def check_wine(env=None):
+    """Raises, with wine-run's one-line reason, when this machine cannot run the build's programs
+    (those of the Wine that env's TESSMOOR_WINE_ARCH names: the environment's by default)."""
+    result = subprocess.run([WINE, "--check"], capture_output=True, text=True, env=env)
     if result.returncode != 0:
         raise RuntimeError(result.stderr.strip() or f"wine-run --check failed ({result.returncode})")
 
