@@ -22,6 +22,18 @@ function(tessmoor_shared_build name source_dir language build_type out_build_dir
   set(log "${build}.log")
   file(MAKE_DIRECTORY "${root}")
   file(LOCK "${build}.lock" GUARD FUNCTION TIMEOUT 900)
+  # A build configured from another folder (the sources moved, or another
+  # checkout's) cannot be brought up to date: start it afresh.
+  if(EXISTS "${build}/CMakeCache.txt")
+    file(STRINGS "${build}/CMakeCache.txt" home REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+    string(REGEX REPLACE "^CMAKE_HOME_DIRECTORY:INTERNAL=" "" home "${home}")
+    get_filename_component(wanted "${source_dir}" REALPATH)
+    get_filename_component(home "${home}" REALPATH)
+    if(NOT home STREQUAL wanted)
+      message(STATUS "${name}: its build in ${build} came from ${home}; building it again")
+      file(REMOVE_RECURSE "${build}")
+    endif()
+  endif()
   if(NOT EXISTS "${build}/CMakeCache.txt")
     message(STATUS "${name}: building it for ${compiler} in ${build}")
     set(configure -S "${source_dir}" -B "${build}" -G "${CMAKE_GENERATOR}" "-DCMAKE_BUILD_TYPE=${build_type}"
