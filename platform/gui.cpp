@@ -43,11 +43,15 @@ namespace detail {
 bool crossThreadWorkPending() { return alphaPending.load() || ending.load(); }
 
 void doCrossThreadWork() {
+    // The end is read before the opacity: endProgram comes after a fade's
+    // last step, so once the end is seen that step is the newest value. Read
+    // after the opacity, an end that arrived while an earlier step was being
+    // applied would close the window without its last step.
+    const bool end = ending.load();
     // Clear the flag before reading: a value stored after the read sets it
-    // again, so the newest value is always applied. The opacity comes first,
-    // so that the window shows the last one set before the program ended.
+    // again, so the newest value is always applied.
     if (alphaPending.exchange(false)) applyOpacity(static_cast<std::uint8_t>(newestAlpha.load()));
-    if (ending.load()) leaveLoop();
+    if (end) leaveLoop();
 }
 
 }  // namespace detail

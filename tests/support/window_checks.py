@@ -52,8 +52,11 @@ class WindowChecks:
         if steps_seen:
             self.assertGreater(len(alphas), window.FADE_OUT_STEPS_SEEN, result)
         if requests == 1:
-            # Its last step is 0; then the program ends.
-            self.assertLessEqual(alphas[-1], 10, result)
+            # Its last step is 0, given to the window before the program ends. Read from what
+            # the window was given: a driver that samples the window (Wine's) may not look
+            # during the last few milliseconds of steps.
+            self.check_fade(result["given"], FALLING, steps_seen=False)
+            self.assertEqual(result["given"][-1:], [0], result)
         else:
             # Several fade-outs run side by side and the window shows whichever
             # set its opacity last, so what it shows is that many falling runs

@@ -442,14 +442,16 @@ class Updater(Run):
         return self.opacities_set_when_shown
 
     def close_and_follow(self, requests=1, modal_loop=None):
-        """Close requests, then the fade-out to the program's end: {"code", "alphas" (what GTK was
-        given after the requests), "gone" (the window went with the program), "exit_code"}."""
+        """Close requests, then the fade-out to the program's end: {"code", "alphas" and "given"
+        (both what GTK was given after the requests), "gone" (the window went with the program),
+        "exit_code"}."""
         if modal_loop:
             raise NotImplementedError("GTK runs no modal loops of its own in this window")
         before = len(self.opacities_set())
         self.request_close(requests)
         exit_code = self.wait_exit()  # raises if the program does not end: then its window would stay
-        return {"code": 0, "alphas": self.opacities_set()[before:], "gone": True, "exit_code": exit_code}
+        given = self.opacities_set()[before:]
+        return {"code": 0, "alphas": given, "given": given, "gone": True, "exit_code": exit_code}
 
     def request_close(self, count=1):
         """Close requests as a window manager sends them; returns the time just before."""

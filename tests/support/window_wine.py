@@ -8,7 +8,7 @@ clones, and where prefixes and screenshots go (wine_output).
 A session given x11_facts (a Linux build's, whose x11probe a Windows build lacks) also
 watches its X server, as a benchmark looks: time_to_map and close_and_wait answer there,
 without the test driver. A run started with instrumented=False is the program as users
-start it: no "exec" trace, so addresses_opened does not answer.
+start it: no "exec" or "win" trace, so addresses_opened and opacities_set do not answer.
 """
 
 import json
@@ -135,8 +135,8 @@ class Session:
 class Updater(harness.Started):
     """One run of the updater in a session, against the release server on the build's port
     serving page (the sample page unless given; none with server=False). Wine traces each
-    ShellExecuteW, so that what would have gone elsewhere than the browser shows too, unless
-    the run is not instrumented."""
+    ShellExecuteW, so that what would have gone elsewhere than the browser shows too, and each
+    opacity given to the window, unless the run is not instrumented."""
 
     # After the last address expected at the browser launcher, how long to wait for one that
     # should not come: Wine starts its browser launcher as a program of its own for each address.
@@ -163,7 +163,7 @@ class Updater(harness.Started):
                 self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
                 path=self.facts.sample_page_path))
         self.trace = os.path.join(self.session.tmp, "exec-trace")
-        env = dict(self.session.env, WINEDEBUG="+exec") if self.instrumented else self.session.env
+        env = dict(self.session.env, WINEDEBUG="+exec,+win") if self.instrumented else self.session.env
         with open(self.trace, "wb") as stderr:
             self.started_at = time.monotonic()
             self.process = subprocess.Popen([wineprefix.WINE, self.program], stdout=subprocess.DEVNULL,
@@ -193,11 +193,14 @@ class Updater(harness.Started):
 
     def close_and_follow(self, requests=1, modal_loop=None):
         """Close requests (from inside one of the window's modal loops, if given), then the fade-out
-        to the program's end: {"code" (the driver's), "alphas", "gone", "trace", "exit_code"}."""
+        to the program's end: {"code" (the driver's), "alphas" (what the driver saw), "given" (what
+        the updater gave the window after the requests), "gone", "trace", "exit_code"}."""
+        before = len(self.opacities_set())
         code, answer = self.request_close(requests, modal_loop=modal_loop)
         trace = (answer or {}).get("trace", {})
-        return {"code": code, "alphas": trace.get("alphas", []), "gone": trace.get("gone", False),
-                "trace": trace, "exit_code": self.wait_exit(30)}
+        exit_code = self.wait_exit(30)
+        return {"code": code, "alphas": trace.get("alphas", []), "given": self.opacities_set()[before:],
+                "gone": trace.get("gone", False), "trace": trace, "exit_code": exit_code}
 
     def refresh(self):
         _, self.state = self.driver("state")
@@ -240,6 +243,16 @@ class Updater(harness.Started):
 
     def clear_browser_calls(self):
         self.session.fake.clear()
+
+    def opacities_set(self):
+        """Every opacity (0..255) the updater gave its window, in order, from Wine's "win" trace
+        (written as each call starts): also the last one, which the window may take away with it
+        before the driver looks."""
+        if not self.instrumented:
+            raise RuntimeError("a run without instruments has no win trace to read opacities from")
+        with open(self.trace, encoding="ascii", errors="replace") as f:
+            return [int(alpha) for alpha in re.findall(
+                r'trace:win:NtUserSetLayeredWindowAttributes \(\w+,RGB\(\w+,\w+,\w+\),(\d+),\d+\)\n', f.read())]
 
     def addresses_opened(self):
         """The addresses ShellExecuteW was asked to open, from Wine's "exec" trace: Wine's browser

@@ -21,6 +21,7 @@ std::atomic<int> wakes{0};
 std::mutex recordMutex;
 std::vector<std::string> applied;  // "alpha N" and "leave", in the order they came
 std::function<void()> loopScript;
+std::function<void()> whileApplying;  // runs once, inside the next applyOpacity
 
 void record(std::string what) {
     const std::lock_guard<std::mutex> lock(recordMutex);
@@ -47,7 +48,10 @@ bool platform::detail::runWindowLoop(const WindowSpec&, const WindowEvents&) {
     return true;
 }
 void platform::detail::wakeInterfaceThread() { wakes.fetch_add(1); }
-void platform::detail::applyOpacity(std::uint8_t alpha) { record("alpha " + std::to_string(alpha)); }
+void platform::detail::applyOpacity(std::uint8_t alpha) {
+    record("alpha " + std::to_string(alpha));
+    if (whileApplying) std::exchange(whileApplying, {})();
+}
 void platform::detail::leaveLoop() { record("leave"); }
 
 namespace {
@@ -101,25 +105,36 @@ TEST(Opacity, SettingsFromManyThreadsWakeOnceAndTheNewestIsApplied) {
 TEST(EndProgram, OnlyTheFirstCountsAndTheLastOpacityIsAppliedBeforeTheLoopEnds) {
     platform::setWindowOpacity(99);  // no window yet: nothing happens
     std::vector<std::string> inTheLoop;
+    int wakesAfterEnd = 0;
     loopScript = [&] {
         doCrossThreadWork();
         inTheLoop = takeRecord();
         const int wakesBefore = wakes.load();
-        std::thread first([] {
-            platform::setWindowOpacity(40);
-            platform::endProgram(3);
-        });
-        first.join();
-        std::thread second([] { platform::endProgram(5); });
-        second.join();
-        EXPECT_EQ(wakes.load(), wakesBefore + 2);  // one for the opacity, one for the first end
-        EXPECT_TRUE(crossThreadWorkPending());
-        doCrossThreadWork();
+        // A fade's last step and the end it asks for arrive while the interface
+        // thread is still applying the step before.
+        whileApplying = [] {
+            std::thread fade([] {
+                platform::setWindowOpacity(0);
+                platform::endProgram(3);
+            });
+            fade.join();
+            std::thread second([] { platform::endProgram(5); });
+            second.join();
+        };
+        platform::setWindowOpacity(40);
+        // The loop: work while any is pending, until it is told to leave.
+        for (int turn = 0; turn < 10 && crossThreadWorkPending(); ++turn) {
+            doCrossThreadWork();
+            const std::lock_guard<std::mutex> lock(recordMutex);
+            if (!applied.empty() && applied.back() == "leave") break;
+        }
+        wakesAfterEnd = wakes.load() - wakesBefore;
     };
     const platform::WindowSpec spec{"", {0, 0, 1, 1}, {}};
     EXPECT_EQ(platform::runWindow(spec, {}), 3);
     EXPECT_TRUE(inTheLoop.empty());
-    EXPECT_EQ(takeRecord(), (std::vector<std::string>{"alpha 40", "leave"}));
+    EXPECT_EQ(wakesAfterEnd, 3);  // one for each opacity, one for the first end
+    EXPECT_EQ(takeRecord(), (std::vector<std::string>{"alpha 40", "alpha 0", "leave"}));
 }
 
 }  // namespace
