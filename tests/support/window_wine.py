@@ -248,20 +248,22 @@ class Updater(harness.Started):
         """Every opacity (0..255) the updater gave its window, in order, from Wine's "win" trace
         (written as each call starts): also the last one, which the window may take away with it
         before the driver looks."""
-        if not self.instrumented:
-            raise RuntimeError("a run without instruments has no win trace to read opacities from")
-        with open(self.trace, encoding="ascii", errors="replace") as f:
-            return [int(alpha) for alpha in re.findall(
-                r'trace:win:NtUserSetLayeredWindowAttributes \(\w+,RGB\(\w+,\w+,\w+\),(\d+),\d+\)\n', f.read())]
+        return [int(alpha) for alpha in re.findall(
+            r'trace:win:NtUserSetLayeredWindowAttributes \(\w+,RGB\(\w+,\w+,\w+\),(\d+),\d+\)\n',
+            self._traced("win", "opacities"))]
 
     def addresses_opened(self):
         """The addresses ShellExecuteW was asked to open, from Wine's "exec" trace: Wine's browser
         launcher reaches xdg-open for http addresses only; this also sees what would have gone
         elsewhere (a program path, a share, a script)."""
+        return re.findall(r'trace:exec:SHELL_execute mask=.* file=L"(.*?)" parm=', self._traced("exec", "addresses"))
+
+    def _traced(self, channel, what):
+        """Wine's trace of the run so far (WINEDEBUG, the channels "exec" and "win")."""
         if not self.instrumented:
-            raise RuntimeError("a run without instruments has no exec trace to read addresses from")
+            raise RuntimeError(f"a run without instruments has no {channel} trace to read {what} from")
         with open(self.trace, encoding="ascii", errors="replace") as f:
-            return re.findall(r'trace:exec:SHELL_execute mask=.* file=L"(.*?)" parm=', f.read())
+            return f.read()
 
     def request_close(self, count=1, timeout_ms=5000, modal_loop=None):
         """Close requests through the test driver (from inside one of the window's modal loops, if

@@ -22,6 +22,7 @@ std::mutex recordMutex;
 std::vector<std::string> applied;  // "alpha N" and "leave", in the order they came
 std::function<void()> loopScript;
 std::function<void()> whileApplying;  // runs once, inside the next applyOpacity
+std::atomic<bool> left{false};        // leaveLoop was called
 
 void record(std::string what) {
     const std::lock_guard<std::mutex> lock(recordMutex);
@@ -52,7 +53,10 @@ void platform::detail::applyOpacity(std::uint8_t alpha) {
     record("alpha " + std::to_string(alpha));
     if (whileApplying) std::exchange(whileApplying, {})();
 }
-void platform::detail::leaveLoop() { record("leave"); }
+void platform::detail::leaveLoop() {
+    record("leave");
+    left.store(true);
+}
 
 namespace {
 
@@ -123,11 +127,7 @@ TEST(EndProgram, OnlyTheFirstCountsAndTheLastOpacityIsAppliedBeforeTheLoopEnds) 
         };
         platform::setWindowOpacity(40);
         // The loop: work while any is pending, until it is told to leave.
-        for (int turn = 0; turn < 10 && crossThreadWorkPending(); ++turn) {
-            doCrossThreadWork();
-            const std::lock_guard<std::mutex> lock(recordMutex);
-            if (!applied.empty() && applied.back() == "leave") break;
-        }
+        for (int turn = 0; turn < 10 && crossThreadWorkPending() && !left.load(); ++turn) doCrossThreadWork();
         wakesAfterEnd = wakes.load() - wakesBefore;
     };
     const platform::WindowSpec spec{"", {0, 0, 1, 1}, {}};
