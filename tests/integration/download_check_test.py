@@ -98,6 +98,13 @@ class DownloadCheckTest(unittest.TestCase):
                  None),
                 ("ZeroByteFile", f"{base}/dl/empty/a.zip", 1, ["empty-file"], "HEAD", 200, 0, None, None),
                 ("NeverAnswers", f"{base}/dl/hang/a.zip", 1, ["timed-out"], "HEAD", None, None, None, None),
+                # The smallest error status, and the largest that is none: its size stands.
+                ("Status399", f"{base}/dl/answer/a.zip?status=399&length=11&", 0, [], "HEAD", 399, 11, None, None),
+                ("Status400", f"{base}/dl/answer/a.zip?status=400&length=11&", 1, ["error-status"], "GET", 400, None,
+                 None, 400),
+                # Spaces after a header's value are not part of it.
+                ("ZeroLengthThenSpace", f"{base}/dl/answer/a.zip?length=0%20&", 1, ["empty-file"], "HEAD", 200, 0,
+                 None, None),
             ]
             for name, address, exit_code, problems, method, status, size, content_type, head_status in rows:
                 with self.subTest(name):
@@ -150,6 +157,11 @@ class DownloadCheckTest(unittest.TestCase):
                     ("MissingAtDownload2", f"{base}/dl/file/a.zip", f"{base}/dl/missing/KALMERDINE_7.14.zip", 1,
                      [], ["error-status"], []),
                     ("PageAtDownload1", f"{base}/dl/html/a.zip", good2, 1, ["not-a-file"], [], []),
+                    # A media type's letters are in any case.
+                    ("LandingPageInCapitalsAtDownload2", f"{base}/dl/file/a.zip",
+                     f"{base}/dl/answer/KALMERDINE_7.14.zip?type=Text/HTML&length=57", 0, [], [], ["web-page"]),
+                    ("PageInCapitalsAtDownload1", f"{base}/dl/answer/a.zip?type=Text/HTML&length=57&", good2, 1,
+                     ["not-a-file"], [], []),
                 ]
                 for name, first_address, second_address, exit_code, problems1, problems2, notes in cases:
                     page = self.write_page(name, first_address + version_part, second_address)

@@ -49,6 +49,10 @@ the headers alone; "Range: bytes=0-0" with 206 and the first byte):
   hang            accept the connection, never answer
   redirect        302 to ?to=
   redirect-file   302 to file:///etc/passwd
+  answer          HEAD and GET alike: ?status= (200 unless given), ?type= and
+                  ?length= sent as Content-Type and Content-Length exactly as
+                  given (percent-encoded: a value may end in a space or hold any
+                  byte), and to GET a body of ?length= bytes when it is a number
 
 Each request is appended to --log as one JSON line: the request line and the
 headers in the order they arrived.
@@ -190,6 +194,13 @@ class Handler(socketserver.BaseRequestHandler):
             return self.send(conn, 302, b"", extra=[f"Location: {target}"], version="HTTP/1.1")
         if kind == "redirect-file":
             return self.send(conn, 302, b"", extra=["Location: file:///etc/passwd"], version="HTTP/1.1")
+        if kind == "answer":
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(path).query, encoding="latin-1")
+            status = int(query.get("status", ["200"])[0])
+            length = query.get("length", [""])[0]
+            body = b"" if head or not length.strip().isdigit() else b"x" * int(length)
+            return self.send(conn, status, body, query.get("type", ["application/zip"])[0],
+                             length=length if "length" in query else False, version="HTTP/1.1")
         return self.send(conn, 404, b"not here\r\n")
 
     def answer_page(self, conn, mode, self_path=None):
