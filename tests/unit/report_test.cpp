@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -15,33 +16,83 @@ namespace {
 struct OutsideCase {
     const char* name;
     std::string bytes;
-    std::string terminal;  // terminalText
+    std::string terminal;  // terminalText, and what the text report shows
     std::string utf8;      // utf8Text
+    std::string json;      // what the JSON report shows, between its quotes
 };
+
+// What each view of a report shows of text from outside: here an address
+// given as the source, in the text report's first line and in the JSON's
+// source.name.
+struct Views {
+    std::string text;
+    std::string json;
+};
+
+Views viewsOf(const std::string& bytes) {
+    const ReleaseInfo info;
+    const release::ExtractionTrace trace;
+    const Report report =
+        makeReport({SourceKind::Url, bytes}, 0, std::nullopt, info, trace, release::downloadAddresses(info));
+    const std::string text = renderText(report);
+    const std::string json = renderJson(report);
+    const std::string label = "source:         ";
+    const std::string textEnd = " (0 bytes)\n";
+    const std::string jsonStart = "\"name\": \"";
+    const std::string jsonEnd = "\", \"bytes\": ";
+    Views views;
+    const std::size_t line = text.find(textEnd);
+    if (text.starts_with(label) && line != std::string::npos)
+        views.text = text.substr(label.size(), line - label.size());
+    const std::size_t from = json.find(jsonStart);
+    const std::size_t to = json.find(jsonEnd);
+    if (from != std::string::npos && to != std::string::npos)
+        views.json = json.substr(from + jsonStart.size(), to - from - jsonStart.size());
+    return views;
+}
 
 TEST(OutsideText, ControlsAndBytesThatAreNotUtf8AreEscaped) {
     // A table reads as rows (and "\xE9" "c" must stay apart: \xE9c is one escape).
+    // The rows at a boundary come with their neighbour: the last C0 control
+    // and the space, DEL, the first and last C1 controls and U+00A0, the
+    // overlong forms and the smallest code points of their length.
     // clang-format off
     const OutsideCase cases[] = {
-        {"Plain", "application/zip", "application/zip", "application/zip"},
-        {"Chinese", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
-        {"RetitleAndClear", "a\x1B]0;owned\x07\x1B[2J", "a\\x1B]0;owned\\x07\\x1B[2J", "a\x1B]0;owned\x07\x1B[2J"},
-        {"LineBreaksAndTab", "a\r\nb\tc", "a\\r\\nb\\tc", "a\r\nb\tc"},
-        {"Delete", "a\x7F", "a\\x7F", "a\x7F"},
-        {"C1ControlInUtf8", "a\xC2\x9B" "2J", "a\\u009B2J", "a\xC2\x9B" "2J"},
-        {"Latin1Byte", "D\xE9" "c", "D\\xE9c", "D\\xE9c"},
-        {"CutSequence", "a\xE4\xB8", "a\\xE4\\xB8", "a\\xE4\\xB8"},
-        {"Overlong", "\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},
-        {"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
-        {"PastU10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\\xF4\\x90\\x80\\x80"},
-        {"FourBytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"ZeroByte", std::string("a\0b", 3), "a\\x00b", std::string("a\0b", 3)},
+        {"Plain", "application/zip", "application/zip", "application/zip", "application/zip"},
+        {"Chinese", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87",
+         "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"RetitleAndClear", "a\x1B]0;owned\x07\x1B[2J", "a\\x1B]0;owned\\x07\\x1B[2J", "a\x1B]0;owned\x07\x1B[2J",
+         "a\\u001B]0;owned\\u0007\\u001B[2J"},
+        {"LineBreaksAndTab", "a\r\nb\tc", "a\\r\\nb\\tc", "a\r\nb\tc", "a\\u000D\\u000Ab\\u0009c"},
+        {"LastC0ThenSpace", "\x1F x", "\\x1F x", "\x1F x", "\\u001F x"},
+        {"Delete", "a\x7F", "a\\x7F", "a\x7F", "a\\u007F"},
+        {"FirstC1", "\xC2\x80", "\\u0080", "\xC2\x80", "\\u0080"},
+        {"C1ControlInUtf8", "a\xC2\x9B" "2J", "a\\u009B2J", "a\xC2\x9B" "2J", "a\\u009B2J"},
+        {"LastC1ThenText", "\xC2\x9F" "x", "\\u009Fx", "\xC2\x9F" "x", "\\u009Fx"},
+        {"FirstAfterC1", "\xC2\xA0", "\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},
+        {"Latin1Byte", "D\xE9" "c", "D\\xE9c", "D\\xE9c", "D\\\\xE9c"},
+        {"CutSequence", "a\xE4\xB8", "a\\xE4\\xB8", "a\\xE4\\xB8", "a\\\\xE4\\\\xB8"},
+        {"Overlong", "\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF", "\\\\xC0\\\\xAF"},
+        {"OverlongThreeBytes", "\xE0\x80\xAF", "\\xE0\\x80\\xAF", "\\xE0\\x80\\xAF", "\\\\xE0\\\\x80\\\\xAF"},
+        {"SmallestThreeBytes", "\xE0\xA0\x80", "\xE0\xA0\x80", "\xE0\xA0\x80", "\xE0\xA0\x80"},
+        {"OverlongFourBytes", "\xF0\x80\x80\xAF", "\\xF0\\x80\\x80\\xAF", "\\xF0\\x80\\x80\\xAF",
+         "\\\\xF0\\\\x80\\\\x80\\\\xAF"},
+        {"SmallestFourBytes", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+        {"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80", "\\\\xED\\\\xA0\\\\x80"},
+        {"PastU10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\\xF4\\x90\\x80\\x80",
+         "\\\\xF4\\\\x90\\\\x80\\\\x80"},
+        {"FourBytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"ZeroByte", std::string("a\0b", 3), "a\\x00b", std::string("a\0b", 3), "a\\u0000b"},
+        {"QuoteAndBackslash", "a\"b\\c", "a\"b\\c", "a\"b\\c", "a\\\"b\\\\c"},
     };
     // clang-format on
     for (const OutsideCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(terminalText(c.bytes), c.terminal);
         EXPECT_EQ(utf8Text(c.bytes), c.utf8);
+        const Views views = viewsOf(c.bytes);
+        EXPECT_EQ(views.text, c.terminal);
+        EXPECT_EQ(views.json, c.json);
     }
 }
 
