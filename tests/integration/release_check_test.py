@@ -357,11 +357,21 @@ class ReleaseCheckTest(unittest.TestCase):
         bad_byte_at = good.index(b"<body>")
         invalid = good[:bad_byte_at] + b"\xff" + good[bad_byte_at:]
         zero_at = good.index(b"var link1")
+        # A second bad sequence after the first, in the same run of non-ASCII bytes.
+        two_bad = good[:bad_byte_at] + b"\xff" + "中".encode() + b"\xfe" + good[bad_byte_at:]
+        link1_line_end = good.index(b'";\r\n', good.index(b"var link1")) + 2
+        link2_line_end = good.index(b'";\r\n', good.index(b"var link2"))
+        # The line of link1 ends in LF alone; the line of link2 lacks its semicolon.
+        each_its_own = (good[:link1_line_end] + b"\n" + good[link1_line_end + 2:link2_line_end] + b'"' +
+                        good[link2_line_end + 2:])
         cases = [
             # name, body, text expected in the report, field checked, its value
             ("LfLineEnds", lf, "the page has LF line ends", "download1Url", b""),
             ("InvalidUtf8", invalid, f"not UTF-8 throughout: the first bad sequence is at byte offset {bad_byte_at}",
              "pageText", b""),
+            ("TwoBadSequences", two_bad,
+             f"not UTF-8 throughout: the first bad sequence is at byte offset {bad_byte_at} (bytes FF ", "pageText",
+             b""),
             ("CutInsideCharacter", good + "中".encode()[:2], f"ends inside a sequence at byte offset {len(good)}",
              "latestVersion", b""),
             ("ZeroByte", good[:zero_at] + b"\0" + good[zero_at:], f"zero byte at byte offset {zero_at}",
@@ -376,6 +386,12 @@ class ReleaseCheckTest(unittest.TestCase):
             ("FirstAddressWithoutSuffix", good.replace(b".zip?update=21", b".zip"),
              "has no DOWNLOAD_URL_SUFFIX '.zip?update=21'", "latestVersion", b""),
             ("EmptyBody", b"", "no body", "pageText", b""),
+            # Each line's end is looked for from its own marker on.
+            ("EachLineItsOwnEnd", each_its_own,
+             "\ndownload 1:     (empty) no end marker (double quote, semicolon, CR) after 'var link1 = \"'; "
+             "the line of link1 ends in LF alone, without CR\n"
+             "download 2:     (empty) no end marker (double quote, semicolon, CR) after 'var link2 = \"'\n",
+             "download2Url", b""),
         ]
         for name, body, reason, field, value in cases:
             with self.subTest(name):
@@ -386,6 +402,27 @@ class ReleaseCheckTest(unittest.TestCase):
                 self.assertEqual(err, b"")
                 code, out, _ = run(["--field", field, path])
                 self.assertEqual((code, out), (1, value))
+
+    def test_warns_about_values_the_page_probably_did_not_mean(self):
+        p = self.pages
+        cases = [
+            # name, body, the warnings' codes, a line of the text report
+            ("LineWithoutItsEnd", p.good.replace(p.first_url + b'";', p.first_url, 1),
+             ["refused-address", "runs-over-line-break"],
+             "warning: download 1 runs over a line break: the line of 'var link1 = \"' probably does not end in a "
+             "double quote, a semicolon and CR LF\n"),
+            ("SentinelInValue", p.good.replace(MIRROR, MIRROR + "后文本.old".encode(), 1), ["cut-at-sentinel"],
+             "warning: download 2 is cut at '后文本' inside its value\n"),
+        ]
+        for name, body, codes, line in cases:
+            with self.subTest(name):
+                path = p.write(name + ".html", body)
+                code, out, err = run([path])
+                self.assertEqual((code, err), (0, b""), out)  # the values are there: warnings for a person
+                self.assertIn(line, out.decode())
+                code, out, _ = run(["--json", path])
+                warnings = [w["code"] for w in json.loads(out)["warnings"] if w["code"] != "plain-http"]
+                self.assertEqual(sorted(warnings), codes)
 
     def test_private_use_characters_read_as_any_other(self):
         # What a GB18030-2005 decoder leaves in text (from A6D9..A6F3 and FE51..FEA0) is valid

@@ -254,6 +254,8 @@ struct TraceDetailCase {
     bool nameWithoutMarker;
     bool endsInLfAlone;
     bool cutAtSentinel;
+    bool runsOverLineBreak = false;
+    bool link2EndsInLfAlone = false;
 };
 
 TEST(ExtractionTrace, NamesOffsetsAndNearMisses) {
@@ -270,15 +272,26 @@ TEST(ExtractionTrace, NamesOffsetsAndNearMisses) {
          false, false, false},
         {"ZeroByte", good.substr(0, at) + std::string(1, '\0') + good.substr(at), none, 0, at, false, false, false,
          false, false},
-        {"LfPage", page(line1(FIRST_URL), line2(MIRROR_URL), "\n"), none, 0, npos, true, false, false, true, false},
+        {"LfPage", page(line1(FIRST_URL), line2(MIRROR_URL), "\n"), none, 0, npos, true, false, false, true, false,
+         false, true},
         {"FirstLineEndsInLf", page(line1(FIRST_URL) + "\n", line2(MIRROR_URL)) + "x", none, 0, npos, false, false,
-         false, false, false},
+         false, false, false, true},
         {"OtherCase", page("VAR LINK1 = \"" + FIRST_URL + "\";", line2(MIRROR_URL)), none, 0, npos, false, true, false,
          false, false},
         {"NameOnly", page("var link1 =\"" + FIRST_URL + "\";", line2(MIRROR_URL)), none, 0, npos, false, false, true,
          false, false},
         {"SentinelInValue", page(line1(PREFIX + "7.14后文本" + SUFFIX), line2(MIRROR_URL)), none, 0, npos, false, false,
          false, false, true},
+        // Only the first bad sequence counts, also where a second follows in the same run of characters.
+        {"TwoBadSequences", good.substr(0, at) + "\xFF中\xFE" + good.substr(at), ConversionProblem::InvalidSequence, at,
+         npos, false, false, false, false, false},
+        // Without its '";' the first value runs on to the end of the second line.
+        {"LineWithoutItsEnd", page("var link1 = \"" + FIRST_URL, line2(MIRROR_URL)), none, 0, npos, false, false, false,
+         false, false, true},
+        // Each link's near miss is looked for from its own marker on: the line of
+        // link1 ends in LF alone, the line of link2 lacks its semicolon.
+        {"EachLineItsOwnEnd", page(line1(FIRST_URL) + "\n", "var link2 = \"" + MIRROR_URL + "\""), none, 0, npos, false,
+         false, false, true, false, false, false},
     };
     for (const TraceDetailCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +306,10 @@ TEST(ExtractionTrace, NamesOffsetsAndNearMisses) {
         EXPECT_EQ(trace.link1.nameWithoutMarker, c.nameWithoutMarker);
         EXPECT_EQ(trace.link1.endsInLfAlone, c.endsInLfAlone);
         EXPECT_EQ(trace.link1.cutAtSentinel, c.cutAtSentinel);
+        EXPECT_EQ(trace.link1.runsOverLineBreak, c.runsOverLineBreak);
+        EXPECT_EQ(trace.link2.endsInLfAlone, c.link2EndsInLfAlone);
         EXPECT_FALSE(trace.link2.cutAtSentinel);
+        EXPECT_FALSE(trace.link2.runsOverLineBreak);
     }
 }
 
