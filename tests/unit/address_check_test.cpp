@@ -43,6 +43,15 @@ const std::string BEYOND_BMP = "\x95\x32\x82\x36";
 const std::string FOUR_BYTE_BMP = "\x81\x30\x88\x30";
 // FE51 is one of six two-byte codes for a character beyond the BMP (U+20087): two units.
 const std::string TWO_BYTE_BEYOND_BMP = "\xFE\x51";
+// At the edges of those rules: FE91, the last of the six codes; 90 30 81 30,
+// U+10000, the first four-byte code beyond the BMP (lead 0x90, second byte
+// '0'); 81 39 EE 39, U+3400, a four-byte code within the BMP whose second byte
+// is '9', the last digit.
+const std::string LAST_TWO_BYTE_BEYOND_BMP = "\xFE\x91";
+const std::string FIRST_BEYOND_BMP = "\x90\x30\x81\x30";
+const std::string NINE_SECOND_BYTE_BMP = "\x81\x39\xEE\x39";
+// HOST and n ASCII bytes, then one character: the address's last.
+std::string endingIn(std::size_t n, const std::string& character) { return HOST + std::string(n, 'x') + character; }
 
 const AddressCase CASES[] = {
     {"Http", "http://a.example/x", AddressProblem::None, 0},
@@ -67,6 +76,14 @@ const AddressCase CASES[] = {
      17 + 2064},
     // The pair that would be units 2082 and 2083 is one unit too many.
     {"SurrogatePairAcrossTheLimit", HOST + std::string(2064, 'x') + BEYOND_BMP, AddressProblem::TooLong, 17 + 2064},
+    // 2082 characters, the last of them two units: one unit too many; a character fewer fits.
+    {"LastTwoByteCodeAtTheLimit", endingIn(2063, LAST_TWO_BYTE_BEYOND_BMP), AddressProblem::None, 0},
+    {"LastTwoByteCodeOneOver", endingIn(2064, LAST_TWO_BYTE_BEYOND_BMP), AddressProblem::TooLong, 17 + 2064},
+    {"FirstBeyondBmpAtTheLimit", endingIn(2063, FIRST_BEYOND_BMP), AddressProblem::None, 0},
+    {"FirstBeyondBmpOneOver", endingIn(2064, FIRST_BEYOND_BMP), AddressProblem::TooLong, 17 + 2064},
+    // One unit: it fits as the 2082nd.
+    {"NineSecondByteAtTheLimit", endingIn(2064, NINE_SECOND_BYTE_BMP), AddressProblem::None, 0},
+    {"NineSecondByteOneOver", endingIn(2065, NINE_SECOND_BYTE_BMP), AddressProblem::TooLong, 17 + 2065},
     {"ForbiddenByteReportedBeforeLength", addressOf(3000) + " ", AddressProblem::Space, 3000},
 };
 
