@@ -1,12 +1,15 @@
 // The shared front of gui.h, with a recording backend: what reaches the
 // backend from setWindowOpacity and endProgram, whichever thread calls them.
-// Only the first endProgram of a process counts, so one case covers ending.
+// Only the first endProgram of a process counts: each ending runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -106,35 +109,95 @@ TEST(Opacity, SettingsFromManyThreadsWakeOnceAndTheNewestIsApplied) {
     EXPECT_EQ(wakes.load(), wakesBefore + 2);
 }
 
-TEST(EndProgram, OnlyTheFirstCountsAndTheLastOpacityIsAppliedBeforeTheLoopEnds) {
+// Ending the program. Only the first endProgram of a process counts, so each
+// case runs in a process of its own: the child runs the window with the
+// case's loop, says on standard error what the backend was given and exits
+// 0 when that is what the case expects.
+struct EndCase {
+    const char* name;
+    // The interface thread's loop, from the moment the window is there; it
+    // returns how often the backend was woken from then on.
+    int (*loop)();
+    // What runWindow returned; what the backend was given ("alpha N", "leave"),
+    // in order; how often it was woken.
+    const char* expected;
+};
+
+// The loop as a backend runs it: work while any is pending, until it is told to leave.
+void runTheLoop() {
+    for (int turn = 0; turn < 10 && crossThreadWorkPending() && !left.load(); ++turn) doCrossThreadWork();
+}
+
+const EndCase ENDINGS[] = {
+    // A fade's last step and the end it asks for arrive while the interface
+    // thread is still applying the step before; a second end comes too late.
+    {"EndWhileAnEarlierStepIsApplied",
+     [] {
+         const int wakesBefore = wakes.load();
+         whileApplying = [] {
+             std::thread fade([] {
+                 platform::setWindowOpacity(0);
+                 platform::endProgram(3);
+             });
+             fade.join();
+             std::thread second([] { platform::endProgram(5); });
+             second.join();
+         };
+         platform::setWindowOpacity(40);
+         runTheLoop();
+         return wakes.load() - wakesBefore;  // one for each opacity, one for the first end
+     },
+     "exit 3; alpha 40, alpha 0, leave; 3 wakes"},
+    // The fade's last step was applied before its end arrived: the end alone
+    // must wake the interface thread.
+    {"EndAfterTheLastStepWasApplied",
+     [] {
+         const int wakesBefore = wakes.load();
+         platform::setWindowOpacity(0);
+         runTheLoop();
+         std::thread fade([] { platform::endProgram(0); });
+         fade.join();
+         runTheLoop();
+         return wakes.load() - wakesBefore;
+     },
+     "exit 0; alpha 0, leave; 2 wakes"},
+};
+
+std::string runEnding(const EndCase& c) {
     platform::setWindowOpacity(99);  // no window yet: nothing happens
-    std::vector<std::string> inTheLoop;
-    int wakesAfterEnd = 0;
+    std::string nothingBefore;
+    int wakesAfterShown = 0;
     loopScript = [&] {
         doCrossThreadWork();
-        inTheLoop = takeRecord();
-        const int wakesBefore = wakes.load();
-        // A fade's last step and the end it asks for arrive while the interface
-        // thread is still applying the step before.
-        whileApplying = [] {
-            std::thread fade([] {
-                platform::setWindowOpacity(0);
-                platform::endProgram(3);
-            });
-            fade.join();
-            std::thread second([] { platform::endProgram(5); });
-            second.join();
-        };
-        platform::setWindowOpacity(40);
-        // The loop: work while any is pending, until it is told to leave.
-        for (int turn = 0; turn < 10 && crossThreadWorkPending() && !left.load(); ++turn) doCrossThreadWork();
-        wakesAfterEnd = wakes.load() - wakesBefore;
+        if (!takeRecord().empty()) nothingBefore = "applied before the window was there; ";
+        wakesAfterShown = c.loop();
     };
     const platform::WindowSpec spec{"", {0, 0, 1, 1}, {}};
-    EXPECT_EQ(platform::runWindow(spec, {}), 3);
-    EXPECT_TRUE(inTheLoop.empty());
-    EXPECT_EQ(wakesAfterEnd, 3);  // one for each opacity, one for the first end
-    EXPECT_EQ(takeRecord(), (std::vector<std::string>{"alpha 40", "alpha 0", "leave"}));
+    const int exitCode = platform::runWindow(spec, {});
+    std::string given;
+    for (const std::string& what : takeRecord()) given += (given.empty() ? "" : ", ") + what;
+    return nothingBefore + "exit " + std::to_string(exitCode) + "; " + given + "; " + std::to_string(wakesAfterShown) +
+           " wakes";
 }
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class EndProgram : public testing::TestWithParam<EndCase> {};
+
+TEST_P(EndProgram, TheLastOpacityIsAppliedAndOnlyTheFirstEndCounts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a fork of this one
+    const EndCase& c = GetParam();
+    EXPECT_EXIT(
+        {
+            const std::string given = runEnding(c);
+            std::fprintf(stderr, "%s\n", given.c_str());
+            std::exit(given == c.expected ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << "expected: " << c.expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndProgram, testing::ValuesIn(ENDINGS),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
