@@ -211,8 +211,8 @@ class Updater(window_contract.Window, harness.Started):
         code, answer = self.driver("keys", *keys)
         if code != 0:
             raise AssertionError(f"the keys {keys} failed: {answer}")
-        names = {c["id"]: name for c, (_, name, _, _) in zip(sorted(self.state["controls"], key=lambda c: c["id"]),
-                                                             window_definition.CONTROLS)}
+        names = {c["id"]: name for c, (_, name, *_) in zip(sorted(self.state["controls"], key=lambda c: c["id"]),
+                                                           window_definition.CONTROLS)}
         return [names.get(focus) for focus in answer["focus"]]
 
     def browser_calls(self):
