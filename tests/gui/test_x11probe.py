@@ -27,8 +27,7 @@ class LateProbe(unittest.TestCase):
                 x = stack.enter_context(desktops.Xvfb())
                 if desktop == "openbox":
                     stack.enter_context(desktops.Openbox(x))
-                watch = x11tools.Probe(FACTS.x11probe, x).watch()
-                stack.callback(watch.stop)
+                watch = stack.enter_context(x11tools.Probe(FACTS.x11probe, x).watch())
                 # The probe is as late as it can be: asleep from before the window exists
                 # until after it is mapped.
                 os.kill(watch.process.pid, signal.SIGSTOP)

@@ -102,6 +102,17 @@ class Window(abc.ABC):
         raise NotImplementedError
 
     # --- opacity ---
+    #
+    # Read from three sources, each for what only it gives:
+    # - x11tools.Watch (x11probe watch): what an X11 window manager or compositor sees, the
+    #   _NET_WM_WINDOW_OPACITY property as the X server holds it; the GTK fade tests on X11
+    #   and the benchmark, whose programs run without instruments, read it;
+    # - the inspection module inside GTK (gtk_run.Inspected.opacities_set): every value GTK
+    #   was given, the last too, which the window takes with it before X11 shows it; on
+    #   Wayland, where GTK draws the opacity into the window's own pixels, the only one;
+    # - Wine's "win" trace (window_wine.Updater.opacities_set): every value the updater gave
+    #   Win32, the last too. Wine applies each as it is given, so what the test driver would
+    #   read back from the window adds nothing.
 
     @abc.abstractmethod
     def opacities_set(self):

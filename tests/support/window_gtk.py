@@ -47,8 +47,7 @@ class Session(harness.Started):
     def _start(self):
         if self.one_display:
             x = self.stack.enter_context(desktops.Xvfb())
-            watch = x11tools.Probe(self.facts.x11probe, x).watch()
-            self.stack.callback(watch.stop)
+            watch = self.stack.enter_context(x11tools.Probe(self.facts.x11probe, x).watch())
             self.shared_display = (x, watch)
 
     def start(self, **options):
@@ -88,8 +87,7 @@ class Updater(gtk_run.Run):
                 self.stack.enter_context(desktops.Openbox(self.x))
             self._serve(tmp)
             self.probe = x11tools.Probe(self.facts.x11probe, self.x)
-            self.watch = self.probe.watch()
-            self.stack.callback(self.watch.stop)
+            self.watch = self.stack.enter_context(self.probe.watch())
         if self.accessible:
             desktop_env = self.start_bus(self.x).env
         else:

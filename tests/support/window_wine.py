@@ -69,8 +69,7 @@ class Session(harness.Started):
             extra.update(DISPLAY=self.xvfb.display, PATH=self.fake.path())
             if self.x11_facts:
                 self.probe = x11tools.Probe(self.x11_facts.x11probe, self.xvfb)
-                self.watch = self.probe.watch()
-                self.stack.callback(self.watch.stop)
+                self.watch = self.stack.enter_context(self.probe.watch())
         self.env = wineprefix.wine_env(self.prefix, **extra)
         # Wine ends first, before its X server and its folder.
         self.stack.callback(wineprefix.stop_server, self.prefix)

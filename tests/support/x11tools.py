@@ -3,8 +3,8 @@
 and keyboard, and ImageMagick's import for the whole screen.
 
     probe = x11tools.Probe(facts.x11probe, x)     # x: anything with env(), such as desktops.Xvfb
-    watch = probe.watch()                         # every top-level window event from now on
-    probe.describe(xid), probe.close(xid) ...
+    with probe.watch() as watch:                  # every top-level window event from now on
+        probe.describe(xid), probe.close(xid) ...
 """
 
 import contextlib
@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import threading
 
+import harness
 import picture
 
 OPAQUE = 0xFFFFFFFF
@@ -24,21 +25,25 @@ def alpha(value):
     return 255 if value is None else round(value * 255 / OPAQUE)
 
 
-class Watch:
+class Watch(harness.Started):
     """x11probe watch: every top-level window event, timestamped on time.monotonic()'s clock.
 
     The opacities it reads are what a window manager or compositor sees of a window: the
     _NET_WM_WINDOW_OPACITY property, as the X server holds it when the probe gets to it."""
 
     def __init__(self, probe, env):
-        self.process = subprocess.Popen([probe, "watch"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+        super().__init__()
+        self.probe, self.env = probe, env
         self.lines = []
         self.lock = threading.Lock()
         self.ready = threading.Event()
+
+    def _start(self):
+        self.process = self.spawn([self.probe, "watch"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=self.env)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        self.stack.callback(self._finish)
         if not self.ready.wait(10):
-            self.stop()
             raise RuntimeError("x11probe watch did not start")
 
     def _read(self):
@@ -65,14 +70,12 @@ class Watch:
         return [(t, None if rest[0] == "none" else int(rest[0]))
                 for t, _, _, rest in self.events("opacity", xid) if rest[0] != "gone"]
 
-    def stop(self):
+    def _finish(self):
+        """The probe ends when its standard input closes; what it printed is read to the end."""
         with contextlib.suppress(OSError):
             self.process.stdin.close()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            self.process.wait(5)  # else stop_process ends it
         self.reader.join(5)
         self.process.stdout.close()
 
@@ -94,7 +97,7 @@ class Probe:
                               capture_output=True).stdout
 
     def watch(self):
-        """A Watch of this X server from now on; stop() it when done."""
+        """A Watch of this X server, from when it is entered until it is left."""
         return Watch(self.probe, self.x.env())
 
     def close(self, xid, count=1):
