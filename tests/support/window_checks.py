@@ -67,8 +67,8 @@ class WindowChecks:
             self.assertGreater(len(alphas), window.FADE_OUT_STEPS_SEEN, result)
         if requests == 1:
             # Its last step is 0, given to the window before the program ends. Read from what
-            # the window was given: a driver that samples the window (Wine's) may not look
-            # during the last few milliseconds of steps.
+            # the window was given: the window takes its last step with it, before anything
+            # outside the program (an X11 window manager) may see it.
             self.check_fade(result["given"], FALLING, steps_seen=False)
             self.assertEqual(result["given"][-1:], [0], result)
         else:
