@@ -13,15 +13,14 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 import buildfacts  # noqa: E402
-import harness  # noqa: E402
+import servers  # noqa: E402
 import window_driver  # noqa: E402
 
 
 def under_xvfb(facts):
     with window_driver.start("demo", facts=facts) as window:
         window.wait_shown()
-        window.shot("updater-window")
-        print(f"screenshot: {os.path.join(facts.artifacts, 'updater-window.png')}")
+        print(f"screenshot: {window.shot('updater-window').path}")
         print("asking the window to close (WM_DELETE_WINDOW): it fades out, then the program ends")
         window.request_close()
         return window.wait_exit()
@@ -31,13 +30,13 @@ def main(build_dir):
     facts = buildfacts.load(build_dir)
     print()
     if os.access(facts.release_check, os.X_OK):
-        with harness.ReleaseServer(facts.sample_page, port=facts.port, path=facts.sample_page_path) as server:
+        with servers.ReleaseServer.for_build(facts) as server:
             print(f"==> what the updater reads from {server.url()}", flush=True)
             subprocess.run([facts.release_check])
             print()
     if os.environ.get("DISPLAY"):
         print(f"==> the updater window on {os.environ['DISPLAY']}: close it to end the demo", flush=True)
-        with harness.ReleaseServer(facts.sample_page, port=facts.port, path=facts.sample_page_path):
+        with servers.ReleaseServer.for_build(facts):
             code = subprocess.run([facts.updater]).returncode
     else:
         print("==> no $DISPLAY: the updater window under Xvfb", flush=True)

@@ -5,10 +5,13 @@
 //
 // {"windows": [{"title", "xid", "mapped", "resizable", "width", "height",
 //               "controls": [{"kind": "label"|"button", "name", "caption", "x", "y", "width", "height",
-//                             "sensitive", "visible", "font": {"family", "pixels", "weight"} | null,
+//                             "sensitive", "visible", "focus",
+//                             "font": {"family", "pixels", "absolute", "weight"} | null,
 //                             "colour": [r, g, b] | null, "unknown_glyphs", "faces": [...]}]}]}
 // Controls are the named labels and buttons, in the order of their container;
-// x and y are relative to the window's client area.
+// x and y are relative to the window's client area (the window's child: a
+// title bar GTK draws itself, as on Wayland, lies outside it). "focus": the
+// control is its window's focus widget.
 //
 // With TESSMOOR_INSPECT_OPACITY it also appends every opacity a window is
 // given, as 0..255, one a line, at once: the last one is set just before the
@@ -22,32 +25,13 @@
 #include <cstdio>
 #include <set>
 #include <string>
-#include <vector>
+
+#include "json_writer.h"
 
 namespace {
 
-std::string quoted(const char* text) {
-    std::string out = "\"";
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-const char* boolean(bool value) { return value ? "true" : "false"; }
-
 // The faces Pango really picked for the caption, and how many characters no face had.
-std::string labelRendering(GtkLabel* label) {
+void labelRendering(JsonWriter& json, GtkLabel* label) {
     PangoLayout* layout = gtk_label_get_layout(label);
     std::set<std::string> faces;
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
@@ -59,86 +43,90 @@ std::string labelRendering(GtkLabel* label) {
         pango_font_description_free(described);
     } while (pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
-    std::string list;
-    for (const std::string& face : faces) list += (list.empty() ? "" : ", ") + quoted(face.c_str());
-    return "\"unknown_glyphs\": " + std::to_string(pango_layout_get_unknown_glyphs_count(layout)) + ", \"faces\": [" +
-           list + "]";
+    json.key("unknown_glyphs").value(pango_layout_get_unknown_glyphs_count(layout)).key("faces").beginArray();
+    for (const std::string& face : faces) json.value(face);
+    json.endArray();
 }
 
-std::string labelLook(GtkLabel* label) {
-    std::string font = "null", colour = "null";
+void labelLook(JsonWriter& json, GtkLabel* label) {
+    const PangoFontDescription* font = nullptr;
+    const PangoColor* colour = nullptr;
+    PangoAttrIterator* iter = nullptr;
     if (PangoAttrList* attributes = gtk_label_get_attributes(label)) {
-        PangoAttrIterator* iter = pango_attr_list_get_iterator(attributes);
-        if (auto* desc = reinterpret_cast<PangoAttrFontDesc*>(pango_attr_iterator_get(iter, PANGO_ATTR_FONT_DESC))) {
-            const PangoFontDescription* f = desc->desc;
-            const double pixels = pango_font_description_get_size(f) / double(PANGO_SCALE);
-            font = "{\"family\": " + quoted(pango_font_description_get_family(f)) +
-                   ", \"pixels\": " + std::to_string(pixels) +
-                   ", \"absolute\": " + boolean(pango_font_description_get_size_is_absolute(f)) +
-                   ", \"weight\": " + std::to_string(pango_font_description_get_weight(f)) + "}";
-        }
-        if (auto* fg = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(iter, PANGO_ATTR_FOREGROUND))) {
-            colour = "[" + std::to_string(fg->color.red / 257) + ", " + std::to_string(fg->color.green / 257) + ", " +
-                     std::to_string(fg->color.blue / 257) + "]";
-        }
-        pango_attr_iterator_destroy(iter);
+        iter = pango_attr_list_get_iterator(attributes);
+        if (auto* desc = reinterpret_cast<PangoAttrFontDesc*>(pango_attr_iterator_get(iter, PANGO_ATTR_FONT_DESC)))
+            font = desc->desc;
+        if (auto* fg = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(iter, PANGO_ATTR_FOREGROUND)))
+            colour = &fg->color;
     }
-    return "\"font\": " + font + ", \"colour\": " + colour + ", " + labelRendering(label);
+    json.key("font");
+    if (font) {
+        json.beginObject().key("family").value(pango_font_description_get_family(font));
+        json.key("pixels").value(pango_font_description_get_size(font) / double(PANGO_SCALE));
+        json.key("absolute").value(pango_font_description_get_size_is_absolute(font) != FALSE);
+        json.key("weight").value(static_cast<int>(pango_font_description_get_weight(font))).endObject();
+    } else {
+        json.null();
+    }
+    json.key("colour");
+    if (colour)
+        json.beginArray().value(colour->red / 257).value(colour->green / 257).value(colour->blue / 257).endArray();
+    else
+        json.null();
+    if (iter) pango_attr_iterator_destroy(iter);
+    labelRendering(json, label);
 }
 
-void describeControls(GtkWidget* widget, GtkWidget* toplevel, std::vector<std::string>& out) {
+void describeControls(JsonWriter& json, GtkWidget* widget, GtkWidget* client) {
     const bool label = GTK_IS_LABEL(widget), button = GTK_IS_BUTTON(widget);
     const char* name = gtk_widget_get_name(widget);
     const bool named = name && g_strcmp0(name, G_OBJECT_TYPE_NAME(widget)) != 0;
     if ((label || button) && named) {
         int x = 0, y = 0;
-        gtk_widget_translate_coordinates(widget, toplevel, 0, 0, &x, &y);
+        gtk_widget_translate_coordinates(widget, client, 0, 0, &x, &y);
         GtkAllocation a;
         gtk_widget_get_allocation(widget, &a);
         const char* caption = label ? gtk_label_get_text(GTK_LABEL(widget)) : gtk_button_get_label(GTK_BUTTON(widget));
-        std::string entry = std::string("{\"kind\": \"") + (label ? "label" : "button") +
-                            "\", \"name\": " + quoted(name) + ", \"caption\": " + quoted(caption) +
-                            ", \"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
-                            ", \"width\": " + std::to_string(a.width) + ", \"height\": " + std::to_string(a.height) +
-                            ", \"sensitive\": " + boolean(gtk_widget_is_sensitive(widget)) +
-                            ", \"visible\": " + boolean(gtk_widget_is_visible(widget));
-        if (label) entry += ", " + labelLook(GTK_LABEL(widget));
-        out.push_back(entry + "}");
+        json.beginObject().key("kind").value(label ? "label" : "button").key("name").value(name);
+        json.key("caption").value(caption ? caption : "").key("x").value(x).key("y").value(y);
+        json.key("width").value(a.width).key("height").value(a.height);
+        json.key("sensitive").value(gtk_widget_is_sensitive(widget) != FALSE);
+        json.key("visible").value(gtk_widget_is_visible(widget) != FALSE);
+        json.key("focus").value(gtk_widget_is_focus(widget) != FALSE);
+        if (label) labelLook(json, GTK_LABEL(widget));
+        json.endObject();
         return;
     }
     if (GTK_IS_CONTAINER(widget)) {
         GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
         for (GList* child = children; child; child = child->next)
-            describeControls(GTK_WIDGET(child->data), toplevel, out);
+            describeControls(json, GTK_WIDGET(child->data), client);
         g_list_free(children);
     }
 }
 
 std::string report() {
-    std::string out = "{\"windows\": [";
+    JsonWriter json;
+    json.beginObject().key("windows").beginArray();
     GList* toplevels = gtk_window_list_toplevels();
-    bool first = true;
     for (GList* item = toplevels; item; item = item->next) {
         GtkWidget* window = GTK_WIDGET(item->data);
         if (!gtk_widget_get_visible(window)) continue;
         GdkWindow* native = gtk_widget_get_window(window);
         GtkAllocation a;
         gtk_widget_get_allocation(window, &a);
-        if (!first) out += ", ";
-        first = false;
-        out += "{\"title\": " + quoted(gtk_window_get_title(GTK_WINDOW(window))) + ", \"xid\": " +
-               std::to_string(native && GDK_IS_X11_WINDOW(native) ? gdk_x11_window_get_xid(native) : 0) +
-               ", \"mapped\": " + boolean(gtk_widget_get_mapped(window)) +
-               ", \"resizable\": " + boolean(gtk_window_get_resizable(GTK_WINDOW(window))) +
-               ", \"width\": " + std::to_string(a.width) + ", \"height\": " + std::to_string(a.height) +
-               ", \"controls\": [";
-        std::vector<std::string> controls;
-        describeControls(window, window, controls);
-        for (std::size_t i = 0; i < controls.size(); ++i) out += (i ? ", " : "") + controls[i];
-        out += "]}";
+        GtkWidget* client = gtk_bin_get_child(GTK_BIN(window));
+        const char* title = gtk_window_get_title(GTK_WINDOW(window));
+        json.beginObject().key("title").value(title ? title : "");
+        json.key("xid").value(native && GDK_IS_X11_WINDOW(native) ? gdk_x11_window_get_xid(native) : 0);
+        json.key("mapped").value(gtk_widget_get_mapped(window) != FALSE);
+        json.key("resizable").value(gtk_window_get_resizable(GTK_WINDOW(window)) != FALSE);
+        json.key("width").value(a.width).key("height").value(a.height).key("controls").beginArray();
+        describeControls(json, window, client ? client : window);
+        json.endArray().endObject();
     }
     g_list_free(toplevels);
-    return out + "]}\n";
+    return json.endArray().endObject().text() + "\n";
 }
 
 gboolean writeReport(gpointer path) {

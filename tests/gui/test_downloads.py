@@ -8,7 +8,7 @@ import unittest
 
 import buildfacts
 import window_driver
-from harness import write_page
+from pages import write_page
 
 FACTS = buildfacts.load()
 
@@ -22,8 +22,8 @@ GRACE = 0.5
 class Downloads(unittest.TestCase):
     def click_both(self, updater):
         """按钮2 ("下载1") first, then 按钮1 ("下载2")."""
-        updater.click_control("按钮2")
-        updater.click_control("按钮1")
+        updater.click("按钮2")
+        updater.click("按钮1")
 
     def test_each_button_opens_its_own_address_byte_exact(self):
         prefix = FACTS.prefix
@@ -51,7 +51,7 @@ class Downloads(unittest.TestCase):
 
                     self.click_both(updater)
                     # A click is not guarded against repetition: 下载1 again asks again.
-                    updater.click_control("按钮2")
+                    updater.click("按钮2")
                     if link1:
                         expected.append(expected[0])
                     updater.fake.wait_calls(len(expected))

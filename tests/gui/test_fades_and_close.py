@@ -13,7 +13,7 @@ import unittest
 import harness
 import window_driver
 from window_checks import FALLING, INTERLEAVED, RISING, WindowChecks
-from window_gtk import alpha
+from x11tools import alpha
 
 # 255 steps, each followed by a sleep of at least 1 ms.
 FADE_AT_LEAST = 0.255

@@ -14,25 +14,23 @@ screenshot of the compositor's output). What cannot be checked here, and why:
   as on X11.
 """
 
-import subprocess
 import sys
 import unittest
 
 import buildfacts
-import picture
 import window_driver
 from window_checks import FALLING, RISING, WindowChecks
+from window_contract import NotPossibleHere
 from window_definition import BUTTONS, PLACE, SAMPLE_VERSION, TITLE, controls_with_version
 
 FACTS = buildfacts.load()
 ROLES = {"label": "label", "button": "push button"}
 
 
-def window_on(path):
+def window_on(shot):
     """(width, height) of the window in a screenshot of the compositor's output: the rows of light
     pixels (GTK's title bar and window background, over weston's darker wallpaper) that are as
     wide as a window, and how far they reach. The panel's clock is light too, but a few strokes wide."""
-    shot = picture.parse_ppm(subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True).stdout)
     light = lambda x, y: min(shot.at(x, y)) >= 200  # noqa: E731
     rows = {y: [x for x in range(shot.width) if light(x, y)] for y in range(shot.height)}
     rows = {y: xs for y, xs in rows.items() if len(xs) >= 200}
@@ -45,14 +43,15 @@ def window_on(path):
 class OnWayland(WindowChecks, unittest.TestCase):
     def test_shows_the_version_and_both_buttons_reach_the_browser(self):
         with window_driver.start("wayland", desktop="wayland") as window:
-            frame = window.wait_shown(SAMPLE_VERSION)
-            fade_in = window.wait_opaque()
+            window.wait_shown()
+            frame = window.accessible_frame(SAMPLE_VERSION)
+            fade_in = window.fade_in_alphas()
             self.check_fade(fade_in, RISING, steps_seen=False)
             self.assertEqual((frame.get_role_name(), frame.get_name()), ("frame", TITLE))
-            self.assertCountEqual(window.controls(), [(ROLES[kind], caption)
-                                                      for kind, _, _, caption in controls_with_version(SAMPLE_VERSION)])
+            self.assertCountEqual(window.accessible_controls(),
+                                  [(ROLES[kind], caption) for kind, _, _, caption in controls_with_version(SAMPLE_VERSION)])
             shot = window.shot("window-on-wayland")
-            print(f"screenshot: {shot}", file=sys.stderr)
+            print(f"screenshot: {shot.path}", file=sys.stderr)
             # The size is the outer one, GTK's own title bar included; the compositor chose the place.
             self.assertEqual(window_on(shot), PLACE[2:])
 
@@ -60,11 +59,11 @@ class OnWayland(WindowChecks, unittest.TestCase):
             for caption, address in (("下载1", f"{FACTS.prefix}{SAMPLE_VERSION}.zip?update=21"),
                                      ("下载2", FACTS.sample_mirror)):
                 with self.subTest(caption):
-                    self.assertTrue(window.click(BUTTONS[caption]))
+                    window.click(BUTTONS[caption])  # raises unless the action was done
                     expected.append(address.encode())
                     self.assertEqual(window.wait_browser_calls(len(expected)), expected)
 
-            with self.assertRaises(NotImplementedError):
+            with self.assertRaises(NotPossibleHere):
                 window.request_close()
             before = len(window.opacities_set())
             self.assertTrue(window.press_title_bar_close())

@@ -5,7 +5,6 @@ the window manager sends for its close button fades the window out and ends the 
 
 The other window tests run without a window manager, where the window is its own frame."""
 
-import subprocess
 import sys
 import unittest
 
@@ -13,11 +12,6 @@ import picture
 import window_driver
 from window_checks import WindowChecks
 from window_definition import BUTTONS, PLACE, controls_with_version
-
-
-def screen(path):
-    """A PNG file as a picture.Image."""
-    return picture.parse_ppm(subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True).stdout)
 
 
 class UnderWindowManager(WindowChecks, unittest.TestCase):
@@ -36,7 +30,7 @@ class UnderWindowManager(WindowChecks, unittest.TestCase):
 
             path = window.screen_shot("window-under-openbox")
             print(f"screenshot: {path}", file=sys.stderr)
-            shot = screen(path)
+            shot = picture.read_png(path)
             background = shot.at(shot.width - 1, shot.height - 1)
             # Drawn exactly where the frame is: its edges inside, the pixels beside them outside.
             for name, inside, outside in [

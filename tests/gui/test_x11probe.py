@@ -12,8 +12,9 @@ import subprocess
 import unittest
 
 import buildfacts
+import desktops
 import harness
-import window_gtk
+import x11tools
 from window_definition import PLACE, TITLE
 
 FACTS = buildfacts.load()
@@ -23,11 +24,10 @@ class LateProbe(unittest.TestCase):
     def test_a_window_mapped_while_the_probe_sleeps_is_reported_once(self):
         for desktop in ("bare", "openbox"):
             with self.subTest(desktop), contextlib.ExitStack() as stack:
-                x = stack.enter_context(harness.Xvfb())
+                x = stack.enter_context(desktops.Xvfb())
                 if desktop == "openbox":
-                    stack.enter_context(harness.Openbox(x))
-                watch = window_gtk.Watch(FACTS.x11probe, x.env())
-                stack.callback(watch.stop)
+                    stack.enter_context(desktops.Openbox(x))
+                watch = stack.enter_context(x11tools.Probe(FACTS.x11probe, x).watch())
                 # The probe is as late as it can be: asleep from before the window exists
                 # until after it is mapped.
                 os.kill(watch.process.pid, signal.SIGSTOP)

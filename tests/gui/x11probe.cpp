@@ -17,7 +17,8 @@
 //                                 window manager's frame, or the window itself), the window, and
 //                                 _NET_FRAME_EXTENTS, as {"frame": [x, y, w, h], "client": [...], "extents": [l, r, t,
 //                                 b] | null}
-//   x11probe describe <xid>       one JSON object: place, size, _NET_WM_NAME, size hints, icon sizes, opacity
+//   x11probe describe <xid>       one JSON object: place, size, _NET_WM_NAME (as hex), size hints, icon sizes,
+//                                 opacity
 //   x11probe icon <xid>           _NET_WM_ICON as it is set: width, height, then one ARGB value per pixel,
 //                                 for each image; decimal, one line
 //   x11probe shot <xid> <file>    the window's pixels as a binary PPM
@@ -36,6 +37,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "json_writer.h"
 
 namespace {
 
@@ -238,17 +241,16 @@ int windowManagerClose(Display* d, Window w) {
     return 0;
 }
 
-// The window's rectangle on the screen, its border included.
-std::string outerRect(Display* d, Window w) {
+// The window's rectangle on the screen, its border included: x, y, width, height.
+void outerRect(JsonWriter& json, Display* d, Window w) {
     Window root, child;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
     XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth);
     int screenX = 0, screenY = 0;
     XTranslateCoordinates(d, w, root, 0, 0, &screenX, &screenY, &child);
-    return "[" + std::to_string(screenX - static_cast<int>(border)) + ", " +
-           std::to_string(screenY - static_cast<int>(border)) + ", " + std::to_string(width + 2 * border) + ", " +
-           std::to_string(height + 2 * border) + "]";
+    json.beginArray().value(screenX - static_cast<int>(border)).value(screenY - static_cast<int>(border));
+    json.value(width + 2 * border).value(height + 2 * border).endArray();
 }
 
 int frame(Display* d, Window w) {
@@ -262,13 +264,21 @@ int frame(Display* d, Window w) {
         if (parent == root || parent == None) break;
         outermost = parent;
     }
+    JsonWriter json;
+    json.beginObject().key("frame");
+    outerRect(json, d, outermost);
+    json.key("client");
+    outerRect(json, d, w);
+    json.key("extents");
     const auto extents = cardinals(d, w, atom(d, "_NET_FRAME_EXTENTS"));
-    std::string sides = "null";
-    if (extents && extents->size() == 4)
-        sides = "[" + std::to_string((*extents)[0]) + ", " + std::to_string((*extents)[1]) + ", " +
-                std::to_string((*extents)[2]) + ", " + std::to_string((*extents)[3]) + "]";
-    std::printf("{\"frame\": %s, \"client\": %s, \"extents\": %s}\n", outerRect(d, outermost).c_str(),
-                outerRect(d, w).c_str(), sides.c_str());
+    if (extents && extents->size() == 4) {
+        json.beginArray();
+        for (const unsigned long side : *extents) json.value(side);
+        json.endArray();
+    } else {
+        json.null();
+    }
+    std::printf("%s\n", json.endObject().text().c_str());
     return 0;
 }
 
@@ -293,6 +303,14 @@ int icon(Display* d, Window w) {
     return 0;
 }
 
+// A size hint's width and height, or null when the window gives none.
+void sizeHint(JsonWriter& json, bool given, int width, int height) {
+    if (given)
+        json.beginArray().value(width).value(height).endArray();
+    else
+        json.null();
+}
+
 int describe(Display* d, Window w) {
     const Place p = placeOf(d, w);
     XWindowAttributes attributes{};
@@ -301,26 +319,31 @@ int describe(Display* d, Window w) {
     XSizeHints hints{};
     long supplied = 0;
     XGetWMNormalHints(d, w, &hints, &supplied);
-    std::string icons;
+    JsonWriter json;
+    json.beginObject().key("x").value(p.x).key("y").value(p.y).key("width").value(p.width);
+    json.key("height").value(p.height).key("viewable").value(attributes.map_state == IsViewable);
+    json.key("name_hex");
+    if (name)
+        json.value(hex(*name));
+    else
+        json.null();
+    json.key("min_size");
+    sizeHint(json, hints.flags & PMinSize, hints.min_width, hints.min_height);
+    json.key("max_size");
+    sizeHint(json, hints.flags & PMaxSize, hints.max_width, hints.max_height);
+    json.key("icon_sizes").beginArray();
     if (const auto icon = cardinals(d, w, atom(d, "_NET_WM_ICON"))) {
         // width, height, then width * height pixels, for each image
         for (std::size_t i = 0; i + 1 < icon->size(); i += 2 + (*icon)[i] * (*icon)[i + 1])
-            icons += (icons.empty() ? "" : ", ") + std::string("[") + std::to_string((*icon)[i]) + ", " +
-                     std::to_string((*icon)[i + 1]) + "]";
+            json.beginArray().value((*icon)[i]).value((*icon)[i + 1]).endArray();
     }
+    json.endArray().key("opacity");
     const std::string opacity = opacityText(d, w);
-    std::printf(
-        "{\"x\": %d, \"y\": %d, \"width\": %u, \"height\": %u, \"viewable\": %s, \"name_hex\": %s, "
-        "\"min_size\": %s, \"max_size\": %s, \"icon_sizes\": [%s], \"opacity\": %s}\n",
-        p.x, p.y, p.width, p.height, attributes.map_state == IsViewable ? "true" : "false",
-        name ? ("\"" + hex(*name) + "\"").c_str() : "null",
-        (hints.flags & PMinSize)
-            ? ("[" + std::to_string(hints.min_width) + ", " + std::to_string(hints.min_height) + "]").c_str()
-            : "null",
-        (hints.flags & PMaxSize)
-            ? ("[" + std::to_string(hints.max_width) + ", " + std::to_string(hints.max_height) + "]").c_str()
-            : "null",
-        icons.c_str(), opacity == "none" ? "null" : opacity.c_str());
+    if (opacity == "none" || opacity == "gone")
+        json.null();
+    else
+        json.value(std::stoul(opacity));
+    std::printf("%s\n", json.endObject().text().c_str());
     return 0;
 }
 

@@ -9,7 +9,7 @@ The rows' addresses stand on the build's DOWNLOAD_URL_PREFIX, so that the
 version the rules give can be found.
 """
 
-import harness
+import pages
 
 SUFFIX = ".zip?update=21"
 # The second address: one that is opened. What xdg-open must receive for the "下载2" click.
@@ -43,7 +43,7 @@ def rows(prefix):
 
 def write_page(directory, link1):
     """The row's page file: link1 hostile, link2 PLAIN, CR LF line ends."""
-    return harness.write_page(directory, link1, PLAIN)
+    return pages.write_page(directory, link1, PLAIN)
 
 
 def shown(text):

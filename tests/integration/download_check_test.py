@@ -14,8 +14,8 @@ import unittest
 
 import buildfacts
 import wineprefix
-from harness import FIELDS, ReleaseServer, write_page
-from tls_servers import CERTIFICATE, https_server, untrusted_https_server
+from pages import FIELDS, write_page
+from servers import CERTIFICATE, ReleaseServer, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
 MANUAL_PAGE = os.path.join(FACTS.source_dir, "packaging", "man", "release-check.1")

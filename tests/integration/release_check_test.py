@@ -13,8 +13,9 @@ import tempfile
 import unittest
 
 import buildfacts
-from harness import FIELDS, ReleaseServer, StalledListener, closed_port
-from tls_servers import CERTIFICATE, TLS_1_2_AT_MOST, TLS_1_3_ONLY, TLS_ANY, https_server, untrusted_https_server
+from pages import FIELDS
+from servers import (CERTIFICATE, TLS_1_2_AT_MOST, TLS_1_3_ONLY, TLS_ANY, ReleaseServer, StalledListener,
+                     closed_port, https_server, untrusted_https_server)
 
 FACTS = buildfacts.load()
 MIRROR = FACTS.sample_mirror.encode()

@@ -15,7 +15,7 @@ import subprocess
 import unittest
 
 import buildfacts
-from harness import ReleaseServer
+from servers import ReleaseServer
 
 FACTS = buildfacts.load()
 BUILD_DIR = os.path.join(FACTS.work_dir, "configured-addresses")

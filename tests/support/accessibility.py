@@ -6,65 +6,44 @@ gi.repository.Atspi is Debian's python3-gi and gir1.2-atspi-2.0, which only Debi
 Python imports. A test that cannot reach the bus fails: an accessibility test that skips
 proves nothing.
 
-    with accessibility.AccessibilityBus(display) as bus:   # display: harness.Xvfb or harness.Weston
+    with accessibility.AccessibilityBus(display) as bus:   # display: desktops.Xvfb or desktops.Weston
         Atspi = accessibility.connect(bus)
         ... start the program with bus.env(...) ...
         frame = accessibility.shown_frame(Atspi, "tessmoor-updater", "7.14")
 """
 
 import os
-import signal
 import subprocess
+
+import harness
 
 # Where Debian's at-spi2-core puts the launcher (the registry daemon lies beside it).
 LAUNCHERS = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
 
 
-def stop_group(process):
-    """Ends a process started in a session of its own, and whatever it started there."""
-    # The leader first, so that it ends the bus it started itself.
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-    try:  # children left behind in the group (the bus the launcher started, the registry)
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-
-
-class AccessibilityBus:
+class AccessibilityBus(harness.Started):
     """A D-Bus session bus and, on it, an accessibility bus for one display (anything with
-    env(**extra) that gives the environment of that display: harness.Xvfb, harness.Weston)."""
+    env(**extra) that gives the environment of that display: desktops.Xvfb, desktops.Weston).
+
+    Each runs in a session of its own and ends with whatever it started there (the bus the
+    launcher starts, the registry)."""
 
     def __init__(self, display):
+        super().__init__()
         self.display = display
 
-    def __enter__(self):
-        self.processes = []
-        try:
-            self._start()
-        except BaseException:
-            self.__exit__()
-            raise
-        return self
-
     def _start(self):
-        session = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
-        self.processes.append(session)
+        session = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.stack.callback(session.stdout.close)
         self.address = session.stdout.readline().decode().strip()
         if not self.address:
             raise AssertionError("the D-Bus session bus did not start")
         launcher = next((path for path in LAUNCHERS if os.access(path, os.X_OK)), None)
         if launcher is None:
             raise AssertionError(f"no at-spi-bus-launcher in {LAUNCHERS}: install at-spi2-core")
-        self.processes.append(subprocess.Popen([launcher, "--launch-immediately"], env=self.env(),
-                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                               start_new_session=True))
+        self.spawn([launcher, "--launch-immediately"], env=self.env(), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, start_new_session=True)
 
     def env(self, **extra):
         # GSettings in memory: nothing of the user's desktop settings is read or written.
@@ -73,12 +52,6 @@ class AccessibilityBus:
         for name in ("AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE"):
             env.pop(name, None)
         return env
-
-    def __exit__(self, *exc):
-        for process in reversed(self.processes):
-            stop_group(process)
-        if self.processes:
-            self.processes[0].stdout.close()
 
 
 def connect(bus):
@@ -109,8 +82,8 @@ def applications(Atspi):
     return [app.get_name() for app in children(Atspi.get_desktop(0))]
 
 
-def shown_frame(Atspi, application, label):
-    """The application's frame once it is showing and holds a label with this text, else None."""
+def shown_frame(Atspi, application, label=None):
+    """The application's frame once it is showing (and holds a label with this text, if given), else None."""
     for app in children(Atspi.get_desktop(0)):
         if app.get_name() != application:
             continue
@@ -118,6 +91,6 @@ def shown_frame(Atspi, application, label):
             frame.clear_cache()
             if frame.get_state_set().contains(Atspi.StateType.SHOWING):
                 labels = [(a.get_role_name(), a.get_name()) for a in descendants(frame)]
-                if ("label", label) in labels:
+                if label is None or ("label", label) in labels:
                     return frame
     return None

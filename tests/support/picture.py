@@ -1,12 +1,15 @@
 """An RGB picture from a screenshot: read from binary PPM (P6), looked at pixel by pixel, saved as PNG."""
 
+import os
 import struct
+import subprocess
 import zlib
 
 
 class Image:
     def __init__(self, width, height, pixels):
         self.width, self.height, self.pixels = width, height, pixels
+        self.path = None  # where save_png last wrote it
 
     def at(self, x, y):
         i = 3 * (y * self.width + x)
@@ -24,14 +27,18 @@ class Image:
                 if predicate(self.at(x, y))]
 
     def save_png(self, path):
+        """Writes the picture as an RGB PNG file (its folder made if need be); returns the picture."""
         rows = b"".join(b"\0" + self.pixels[3 * self.width * y:3 * self.width * (y + 1)] for y in range(self.height))
 
         def chunk(kind, data):
             return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
                     + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+        self.path = path
+        return self
 
 
 def parse_ppm(data):
@@ -69,3 +76,11 @@ def read_ppm(path):
 def near(colour, target, tolerance=40):
     """Whether colour is target give or take anti-aliasing and blending."""
     return all(abs(a - b) <= tolerance for a, b in zip(colour, target))
+
+
+def read_png(path):
+    """A PNG file (any that ImageMagick reads) as an Image."""
+    ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    image = parse_ppm(ppm)
+    image.path = path
+    return image

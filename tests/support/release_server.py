@@ -1,13 +1,24 @@
 #!/usr/bin/env python3
 """A release server on loopback, for the demo, the benchmarks and the tests.
 
-Serves --page at --path (the build's release page path), byte for byte as the file
-holds it, and a small file for each download address. A page names the
-addresses it needs itself: the sample page is made from
-sample_release_page.html.in with the build's DOWNLOAD_URL_PREFIX.
+Serves --page at --path (the build's release page path; "*": every path that no
+route below takes), byte for byte as the file holds it, and a small file for
+each download address. A page names the addresses it needs itself: the sample
+page is made from sample_release_page.html.in with the build's DOWNLOAD_URL_PREFIX.
 
-Start it through harness.ReleaseServer (Python) or run_with_server.py (any
+With --tls it speaks https, with the certificate untrusted_server.pem beside
+this file: self-signed for 127.0.0.1 and localhost and marked as a CA, so no
+system trusts it, and a program that takes it as its root (release-check
+--cacert) trusts the server. --tls says which versions it accepts:
+
+  any             what Python's ssl module allows
+  tls1.2-at-most  TLS 1.2 and older: what WinINet on Windows 10 and earlier speaks
+  tls1.3-only     TLS 1.3 alone, a common "modern" server profile
+
+Start it through servers.ReleaseServer (Python) or run_with_server.py (any
 program): they choose a free port unless a build's own port is asked for.
+
+/redirect?to=ADDRESS answers 302 to ADDRESS, on any server.
 
 --mode changes how the release page is answered, so a window test can meet a
 broken server; the same behaviours are reachable at /fault/<mode> whatever
@@ -62,9 +73,20 @@ import argparse
 import json
 import os
 import socketserver
+import ssl
 import sys
 import threading
 import urllib.parse
+
+# --path for a page at every path that no other route takes.
+EVERY_PATH = "*"
+CERTIFICATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "untrusted_server.pem")
+# --tls: each choice's bounds on the versions it accepts (minimum, maximum), None: ssl's own.
+TLS_VERSIONS = {
+    "any": (None, None),
+    "tls1.2-at-most": (None, ssl.TLSVersion.TLSv1_2),
+    "tls1.3-only": (ssl.TLSVersion.TLSv1_3, None),
+}
 
 DOWNLOAD_BODY = b"PK\x05\x06" + b"\x00" * 18  # an empty zip archive
 MODES = ("normal", "status-404", "status-500", "hang", "trickle", "close-mid-body", "cut-utf8", "huge",
@@ -101,41 +123,63 @@ class Handler(socketserver.BaseRequestHandler):
     def handle(self):
         conn = self.request
         conn.settimeout(60)
+        self.method = None
         try:
-            request = read_request(conn)
-            if request is None:
-                return
-            request_line, headers = request
-            self.server.record(request_line, headers)
-            parts = request_line.split(" ")
-            path = parts[1] if len(parts) > 1 else "/"
-            if path.startswith("/dl/"):
-                return self.answer_download(conn, parts[0], path, dict((k.lower(), v) for k, v in headers))
-            self.route(conn, path)
+            if self.server.tls:
+                # In the request's own thread: a client that never finishes its handshake
+                # (or refuses the certificate) holds up no one else.
+                conn = self.server.tls.wrap_socket(conn, server_side=True)
+            try:
+                self.answer(conn)
+            finally:
+                if conn is not self.request:
+                    conn.close()
         except OSError:
             pass
 
+    def answer(self, conn):
+        request = read_request(conn)
+        if request is None:
+            return
+        request_line, headers = request
+        self.server.record(request_line, headers)
+        parts = request_line.split(" ")
+        self.method = parts[0]
+        path = parts[1] if len(parts) > 1 else "/"
+        if path.startswith("/dl/"):
+            return self.answer_download(conn, parts[0], path, dict((k.lower(), v) for k, v in headers))
+        self.route(conn, path)
+
     def route(self, conn, path):
         server = self.server
-        if path == server.page_path:
-            return self.answer_page(conn, server.mode)
         if path.startswith("/fault/"):
             mode = path[len("/fault/"):].split("?", 1)[0]
             if mode in MODES:
                 return self.answer_page(conn, mode, self_path=path)
+        if urllib.parse.urlsplit(path).path == "/redirect":
+            return self.redirect(conn, path)
+        if path == server.page_path or server.page_path == EVERY_PATH:
+            return self.answer_page(conn, server.mode)
         if "/KALMERDINE_" in path:
             return self.send(conn, 200, DOWNLOAD_BODY, content_type="application/zip")
         return self.send(conn, 404, b"not here\r\n")
 
+    def redirect(self, conn, path, version="HTTP/1.0"):
+        """302 to the address's ?to=, the page unless given."""
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(path).query)
+        return self.send(conn, 302, b"", extra=[f"Location: {query.get('to', [self.server.page_path])[0]}"],
+                         version=version)
+
     def send(self, conn, status, body, content_type="text/html; charset=utf-8", extra=(), length=None,
              version="HTTP/1.0", status_text=None):
-        """length: the Content-Length to send (the body's own by default; False: none)."""
+        """length: the Content-Length to send (the body's own by default; False: none). A HEAD
+        request gets the head alone."""
         head = [f"{version} {status} {status_text or REASONS.get(status, 'Status')}", f"Content-Type: {content_type}"]
         if length is not False:
             head.append(f"Content-Length: {len(body) if length is None else length}")
         head.extend(extra)
         head.append("Connection: close")
-        conn.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body)
+        conn.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + (b"" if self.method == "HEAD" else body))
 
     LAST_MODIFIED = "Tue, 01 Dec 2026 08:00:00 GMT"
 
@@ -190,8 +234,7 @@ class Handler(socketserver.BaseRequestHandler):
             self.server.stopping.wait(120)
             return
         if kind == "redirect":
-            target = urllib.parse.parse_qs(urllib.parse.urlsplit(path).query).get("to", ["/"])[0]
-            return self.send(conn, 302, b"", extra=[f"Location: {target}"], version="HTTP/1.1")
+            return self.redirect(conn, path, version="HTTP/1.1")
         if kind == "redirect-file":
             return self.send(conn, 302, b"", extra=["Location: file:///etc/passwd"], version="HTTP/1.1")
         if kind == "answer":
@@ -245,7 +288,7 @@ class Handler(socketserver.BaseRequestHandler):
             query = urllib.parse.parse_qs(urllib.parse.urlsplit(self_path or "").query)
             if self.server.stopping.wait(float(query.get("after", ["15"])[0])):
                 return
-            return self.send(conn, 302, b"", extra=[f"Location: {query.get('to', [self.server.page_path])[0]}"])
+            return self.redirect(conn, self_path)
         if mode == "chunked":
             chunks = [page[i:i + 100] for i in range(0, len(page), 100)]
             body = b"".join(b"%x\r\n%s\r\n" % (len(c), c) for c in chunks) + b"0\r\n\r\n"
@@ -261,12 +304,21 @@ class ReleaseServer(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, port, page_file, page_path, mode, log_file):
+    def __init__(self, port, page_file, page_path, mode, log_file, tls=None):
         super().__init__(("127.0.0.1", port), Handler)
         self.page_file = page_file
         self.page_path = page_path
         self.mode = mode
         self.log_file = log_file
+        self.tls = None
+        if tls:
+            self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.tls.load_cert_chain(CERTIFICATE)
+            lowest, highest = TLS_VERSIONS[tls]
+            if lowest:
+                self.tls.minimum_version = lowest
+            if highest:
+                self.tls.maximum_version = highest
         self.lock = threading.Lock()
         self.stopping = threading.Event()
 
@@ -286,19 +338,22 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="the port to listen on (default: a free one)")
     parser.add_argument("--port-file", help="write the port here once the server listens")
     parser.add_argument("--page", required=True, help="file served as the release page")
-    parser.add_argument("--path", required=True, help="where it is served: the path of the build's page address")
+    parser.add_argument("--path", required=True,
+                        help=f"where it is served: the path of the build's page address ({EVERY_PATH}: every path)")
     parser.add_argument("--mode", default="normal", choices=MODES)
+    parser.add_argument("--tls", choices=TLS_VERSIONS, help="speak https, accepting these TLS versions")
     parser.add_argument("--log", help="append each request here as a JSON line")
     args = parser.parse_args()
 
-    server = ReleaseServer(args.port, args.page, args.path, args.mode, args.log)
+    server = ReleaseServer(args.port, args.page, args.path, args.mode, args.log, args.tls)
     port = server.server_address[1]
     if args.port_file:
         tmp = args.port_file + ".tmp"
         with open(tmp, "w") as f:
             f.write(f"{port}\n")
         os.replace(tmp, args.port_file)
-    print(f"release server on http://127.0.0.1:{port}{args.path} ({args.mode})", flush=True)
+    scheme = "https" if args.tls else "http"
+    print(f"release server on {scheme}://127.0.0.1:{port}{args.path} ({args.mode})", flush=True)
     try:
         server.serve_forever(poll_interval=0.1)
     except KeyboardInterrupt:

@@ -3,7 +3,7 @@
 
   run_with_server.py --page FILE --path PATH [--port N] -- PROGRAM [ARGS...]
 
-Starts the release server (harness.ReleaseServer: on a free port unless
+Starts the release server (servers.ReleaseServer: on a free port unless
 --port) serving FILE at PATH, runs PROGRAM with these in its environment, stops the
 server and exits with PROGRAM's exit code:
 
@@ -24,7 +24,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import ReleaseServer, StalledListener, closed_port  # noqa: E402
+from servers import ReleaseServer, StalledListener, closed_port  # noqa: E402
 
 
 def main():

@@ -1,6 +1,10 @@
-"""Checks that every window test makes the same way on either side of the window driver."""
+"""Checks that every window test makes the same way on every side of the window driver."""
 
 import bisect
+import contextlib
+import unittest
+
+import window_contract
 
 
 def longest_rise(values):
@@ -18,6 +22,15 @@ RISING, FALLING, INTERLEAVED = 1, -1, 0
 
 class WindowChecks:
     """A mixin for unittest.TestCase."""
+
+    @contextlib.contextmanager
+    def needs(self, what):
+        """Around the verbs a test needs: the test is skipped where the side cannot do them at all
+        (window_contract.NotPossibleHere), and fails on anything else."""
+        try:
+            yield
+        except window_contract.NotPossibleHere as cannot:
+            raise unittest.SkipTest(f"{what}: {cannot}")
 
     def check_fade(self, alphas, direction, steps_seen=True):
         """The opacities a window showed during a fade: one way only (RISING or FALLING; several
@@ -43,7 +56,8 @@ class WindowChecks:
         fade out and the program end with 0. steps_seen=False where the interface thread may be
         too slow to show any step of the fade: the newest opacity wins, so a thread busy for
         the whole fade (a sanitizer build drawing a caption of a mebibyte) shows only its end."""
-        result = window.close_and_follow(requests, modal_loop)
+        with self.needs("a close request from outside"):
+            result = window.close_and_follow(requests, modal_loop)
         self.assertEqual(result["code"], 0, "the modal loop never started" if modal_loop else result)
         alphas = result["alphas"]
         self.assertTrue(result["gone"], result)
@@ -53,8 +67,8 @@ class WindowChecks:
             self.assertGreater(len(alphas), window.FADE_OUT_STEPS_SEEN, result)
         if requests == 1:
             # Its last step is 0, given to the window before the program ends. Read from what
-            # the window was given: a driver that samples the window (Wine's) may not look
-            # during the last few milliseconds of steps.
+            # the window was given: the window takes its last step with it, before anything
+            # outside the program (an X11 window manager) may see it.
             self.check_fade(result["given"], FALLING, steps_seen=False)
             self.assertEqual(result["given"][-1:], [0], result)
         else:

@@ -1,16 +1,16 @@
 """The one way tests, the demo and the benchmarks drive the updater window.
 
-The build's facts pick the side: Wine (window_wine.py, the Windows build) or
-X11/GTK (window_gtk.py). Both start the real updater against the release server
-on the build's loopback port, with a recording xdg-open, and answer to the same
-verbs:
+The build's facts pick the side: Wine (window_wine.py, the Windows build) or GTK
+(window_gtk.py: on X11, or on Wayland with desktop="wayland", window_wayland.py). Each
+starts the real updater against the build's release server with a recording xdg-open,
+and answers to the same verbs, written once in window_contract.py:
 
     with window_driver.start("normal-run", page=path) as window:
         window.wait_shown()              # the window, faded in; its controls
         window.controls()                # [(kind, name, place, caption)] in creation order
         window.caption("版本")
         window.click("按钮2")             # the button captioned 下载1
-        window.keys("Tab", "space")
+        window.keys("tab", "space")      # the control with the focus after each
         window.wait_browser_calls(1)     # what reached xdg-open, byte for byte
         window.addresses_opened()        # what the updater asked the system to open
         window.request_close()
@@ -18,15 +18,16 @@ verbs:
         window.server.requests()         # what reached the release server
         window.wait_exit()
 
-Below the verbs each side keeps what only it can say (GTK's inspection report,
-the Wine driver's fade traces); a session (window_driver.session) holds what
-several runs share, such as one Wine prefix.
+A side that cannot do something at all raises window_contract.NotPossibleHere.
+Below the verbs each side keeps what only it can say (GTK's inspection report and
+X11's window properties, the Wine driver's answers); a session (window_driver.session)
+holds what several runs share, such as one Wine prefix.
 
 A benchmark starts the program as users start it, with nothing loaded into it or
 traced, in a session that keeps one X server and its x11probe watch for all runs
 (GTK: one_display=True; Wine: x11_facts, a Linux build's facts for their x11probe):
 
-    with window_driver.session("bench", facts, one_display=True) as session, \
+    with window_driver.session("bench", facts, one_display=True) as session, \\
             session.start(program=floor, instrumented=False) as run:
         run.time_to_map()                # seconds from the exec to its window mapped
         run.close_and_wait()             # (exit code, os.wait4's resource usage)

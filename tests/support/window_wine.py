@@ -9,6 +9,9 @@ A session given x11_facts (a Linux build's, whose x11probe a Windows build lacks
 watches its X server, as a benchmark looks: time_to_map and close_and_wait answer there,
 without the test driver. A run started with instrumented=False is the program as users
 start it: no "exec" or "win" trace, so addresses_opened and opacities_set do not answer.
+
+What the window was given and what it showed are one here: Wine applies each opacity as the
+updater gives it, and its "win" trace records every one (opacities_set), the last included.
 """
 
 import json
@@ -19,16 +22,19 @@ import subprocess
 import tempfile
 import time
 
+import desktops
+import fake_browser
 import harness
-import picture
+import servers
+import window_contract
 import window_definition
 import wineprefix
-from window_gtk import Watch
+import x11tools
 
 KINDS = {"Static": "label", "Button": "button"}
 
 
-class Session:
+class Session(harness.Started):
     """A prefix of the test's own (a clone of the template), with an X server
     and a fake xdg-open when the test shows windows. Wine ends with it.
     With x11_facts, x11probe from them watches that X server (self.watch)."""
@@ -36,25 +42,18 @@ class Session:
     def __init__(self, facts, name, display=True, dpi=None, x11_facts=None):
         if x11_facts and not display:
             raise ValueError("a watch needs the session's X server: display=True")
+        super().__init__()
         self.facts = facts
         self.name = name
         self.display = display
         self.dpi = dpi
         self.x11_facts = x11_facts
         self.prefix = os.path.join(facts.wine_output, "prefixes", name)
-        self.tmp = None
         self.xvfb = None
+        self.probe = None
         self.watch = None
         self.fake = None
         self.env = None
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.__exit__(None, None, None)  # no Wine process or X server left behind
-            raise
-        return self
 
     def _start(self):
         # The build's Wine, also for a script that has its facts from a file, not in its environment.
@@ -62,14 +61,18 @@ class Session:
         wineprefix.check_wine(dict(os.environ, **arch))
         wineprefix.clone(self.facts.wine_template, self.prefix)
         self.tmp = tempfile.mkdtemp(prefix=f"wine-{self.name}-")
+        self.stack.callback(shutil.rmtree, self.tmp, ignore_errors=True)
         extra = dict(arch)
         if self.display:
-            self.xvfb = harness.Xvfb().__enter__()
-            self.fake = harness.FakeXdgOpen(self.tmp)
-            extra.update(DISPLAY=self.xvfb.display, PATH=self.fake.bin_dir + os.pathsep + os.environ["PATH"])
+            self.xvfb = self.stack.enter_context(desktops.Xvfb())
+            self.fake = fake_browser.FakeXdgOpen(self.tmp)
+            extra.update(DISPLAY=self.xvfb.display, PATH=self.fake.path())
             if self.x11_facts:
-                self.watch = Watch(self.x11_facts.x11probe, self.xvfb.env())
+                self.probe = x11tools.Probe(self.x11_facts.x11probe, self.xvfb)
+                self.watch = self.stack.enter_context(self.probe.watch())
         self.env = wineprefix.wine_env(self.prefix, **extra)
+        # Wine ends first, before its X server and its folder.
+        self.stack.callback(wineprefix.stop_server, self.prefix)
         if not self.display:
             self.env.pop("DISPLAY", None)
         if self.facts.wine_arch == "win32":
@@ -96,15 +99,6 @@ class Session:
         if self.dpi:
             wineprefix.set_dpi(self.prefix, self.dpi)
 
-    def __exit__(self, *exc):
-        wineprefix.stop_server(self.prefix)
-        if self.watch:
-            self.watch.stop()
-        if self.xvfb:
-            self.xvfb.__exit__(*exc)
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-
     def start(self, **options):
         """A run of the updater in this session: see Updater."""
         return Updater(self, **options)
@@ -116,33 +110,22 @@ class Session:
         text = result.stdout.decode("ascii", "replace").strip()
         return result.returncode, (json.loads(text) if text else None)
 
-    def x11probe(self, *args):
-        """Runs the watch's x11probe on the session's X server; returns its output."""
-        return subprocess.run([self.x11_facts.x11probe, *map(str, args)], env=self.xvfb.env(), check=True,
-                              capture_output=True).stdout
-
     def screenshot(self, name, box):
         """Saves the screen's box (left, top, width, height) as wine_output/screenshots/name.png; returns it."""
-        ppm = os.path.join(self.tmp, name + ".ppm")
-        subprocess.run(["import", "-window", "root", "-depth", "8", ppm], env=self.env, check=True)
-        image = picture.read_ppm(ppm).crop(*box)
-        directory = os.path.join(self.facts.wine_output, "screenshots")
-        os.makedirs(directory, exist_ok=True)
-        image.save_png(os.path.join(directory, name + ".png"))
-        return image
+        image = x11tools.screen(self.env).crop(*box)
+        return image.save_png(os.path.join(self.facts.wine_output, "screenshots", name + ".png"))
 
 
-class Updater(harness.Started):
+class Updater(window_contract.Window, harness.Started):
     """One run of the updater in a session, against the release server on the build's port
     serving page (the sample page unless given; none with server=False). Wine traces each
     ShellExecuteW, so that what would have gone elsewhere than the browser shows too, and each
     opacity given to the window, unless the run is not instrumented."""
 
-    # After the last address expected at the browser launcher, how long to wait for one that
-    # should not come: Wine starts its browser launcher as a program of its own for each address.
+    # Wine starts its browser launcher as a program of its own for each address.
     QUIET_TIME = 2.0
-    # How many of a fade-out's values the driver surely sees: it samples the window every few
-    # milliseconds through a fade of at least 255 ms.
+    # How many of a fade-out's values Wine's "win" trace surely holds: the interface thread
+    # applies a value every few milliseconds at most through a fade of at least 255 ms.
     FADE_OUT_STEPS_SEEN = 10
 
     def __init__(self, session, page=None, mode="normal", server=True, program=None, instrumented=True):
@@ -151,7 +134,6 @@ class Updater(harness.Started):
         self.page, self.mode, self.with_server = page, mode, server
         self.program = program or self.facts.updater
         self.instrumented = instrumented
-        self.server = None
         self.state = None
         self.xid = None
         super().__init__()
@@ -159,9 +141,7 @@ class Updater(harness.Started):
     def _start(self):
         self.session.fake.clear()
         if self.with_server:
-            self.server = self.stack.enter_context(harness.ReleaseServer(
-                self.page or self.facts.sample_page, port=self.facts.port, mode=self.mode,
-                path=self.facts.sample_page_path))
+            self.server = self.stack.enter_context(servers.ReleaseServer.for_build(self.facts, self.page, self.mode))
         self.trace = os.path.join(self.session.tmp, "exec-trace")
         env = dict(self.session.env, WINEDEBUG="+exec,+win") if self.instrumented else self.session.env
         with open(self.trace, "wb") as stderr:
@@ -171,44 +151,38 @@ class Updater(harness.Started):
         self.stack.callback(lambda: self.process.poll() is None and self.process.kill())
 
     def driver(self, *args, timeout=120):
+        """Runs the test driver (tests/wine/driver.cpp); returns (exit code, its JSON answer or None)."""
         return self.session.driver(*args, timeout=timeout)
-
-    # --- the driver's verbs (window_driver.py) ---
-
-    def wait_shown(self):
-        """Follows the fade-in from the window's creation to full opacity: self.fade_in_trace
-        holds what the test driver saw, self.state the window then. Returns controls()."""
-        # Generous: under qemu user mode 32-bit Wine takes seconds to show the window.
-        _, self.fade_in_trace = self.driver("trace", "opaque", 60000)
-        if not self.fade_in_trace["alphas"]:
-            raise AssertionError("no updater window appeared")
-        code, self.state = self.driver("wait", "opaque", 5000)
-        if code != 0:
-            raise AssertionError(f"the window did not become opaque: {self.state}")
-        return self.controls()
-
-    def fade_in_alphas(self):
-        """The window's opacities (0..255) that the driver saw from its creation until opaque."""
-        return [a for a in self.fade_in_trace["alphas"] if a >= 0]  # -1: not yet set, just after creation
-
-    def close_and_follow(self, requests=1, modal_loop=None):
-        """Close requests (from inside one of the window's modal loops, if given), then the fade-out
-        to the program's end: {"code" (the driver's), "alphas" (what the driver saw), "given" (what
-        the updater gave the window after the requests), "gone", "trace", "exit_code"}."""
-        before = len(self.opacities_set())
-        code, answer = self.request_close(requests, modal_loop=modal_loop)
-        trace = (answer or {}).get("trace", {})
-        exit_code = self.wait_exit(30)
-        return {"code": code, "alphas": trace.get("alphas", []), "given": self.opacities_set()[before:],
-                "gone": trace.get("gone", False), "trace": trace, "exit_code": exit_code}
 
     def refresh(self):
         _, self.state = self.driver("state")
         return self.state
 
+    def control_id(self, name):
+        controls = sorted(self.state["controls"], key=lambda c: c["id"])
+        return controls[window_definition.index(name)]["id"]
+
+    def _traced(self, channel, what):
+        """Wine's trace of the run so far (WINEDEBUG, the channels "exec" and "win")."""
+        if not self.instrumented:
+            raise RuntimeError(f"a run without instruments has no {channel} trace to read {what} from")
+        with open(self.trace, encoding="ascii", errors="replace") as f:
+            return f.read()
+
+    # --- the driver's verbs (window_contract.py) ---
+
+    def wait_shown(self):
+        """The window as the test driver sees it once it is opaque: self.state."""
+        # Generous: under qemu user mode 32-bit Wine takes seconds to show the window.
+        code, self.state = self.driver("wait", "opaque", 60000)
+        if code != 0:
+            raise AssertionError(f"the window did not become opaque: {self.state}")
+        self.opacities_set_when_shown = self.opacities_set()
+        return self.controls()
+
     def controls(self):
-        """[(kind, name, (left, top, width, height), caption)] in creation order (control ids rise with it);
-        the names are the definition's, as Windows knows none."""
+        """In the order of the control ids, which rise with creation; the names are the definition's,
+        as Windows knows none."""
         controls = sorted(self.state["controls"], key=lambda c: c["id"])
         names = [name for _, name, *_ in window_definition.CONTROLS]
         return [(KINDS.get(c["class"], c["class"]), name, tuple(c["rect"]), c["text"])
@@ -218,9 +192,9 @@ class Updater(harness.Started):
         self.refresh()
         return next(caption for _, n, _, caption in self.controls() if n == name)
 
-    def control_id(self, name):
-        controls = sorted(self.state["controls"], key=lambda c: c["id"])
-        return controls[window_definition.index(name)]["id"]
+    def shot(self, name):
+        """The window's place on the screen, saved as wine_output/screenshots/name.png."""
+        return self.session.screenshot(name, self.state["window"]["rect"])
 
     def click(self, name):
         """BM_CLICK on the named button: it returns once the click handler has run."""
@@ -229,11 +203,16 @@ class Updater(harness.Started):
             raise AssertionError(f"the click on {name} failed: {answer}")
 
     def keys(self, *keys):
-        """Key presses to the window; returns the driver's answer (the focus after each)."""
+        """Through the test driver, which brings the window to the front and types with SendInput."""
+        unknown = [key for key in keys if key not in self.KEYS]
+        if unknown:
+            raise ValueError(f"keys {unknown}: each one of {self.KEYS}")
         code, answer = self.driver("keys", *keys)
         if code != 0:
             raise AssertionError(f"the keys {keys} failed: {answer}")
-        return answer
+        names = {c["id"]: name for c, (_, name, *_) in zip(sorted(self.state["controls"], key=lambda c: c["id"]),
+                                                           window_definition.CONTROLS)}
+        return [names.get(focus) for focus in answer["focus"]]
 
     def browser_calls(self):
         return self.session.fake.calls()
@@ -244,44 +223,52 @@ class Updater(harness.Started):
     def clear_browser_calls(self):
         self.session.fake.clear()
 
+    def addresses_opened(self):
+        """From Wine's "exec" trace: Wine's browser launcher reaches xdg-open for http addresses only;
+        this also sees what would have gone elsewhere (a program path, a share, a script)."""
+        return re.findall(r'trace:exec:SHELL_execute mask=.* file=L"(.*?)" parm=', self._traced("exec", "addresses"))
+
     def opacities_set(self):
-        """Every opacity (0..255) the updater gave its window, in order, from Wine's "win" trace
-        (written as each call starts): also the last one, which the window may take away with it
-        before the driver looks."""
+        """From Wine's "win" trace, written as each call starts."""
         return [int(alpha) for alpha in re.findall(
             r'trace:win:NtUserSetLayeredWindowAttributes \(\w+,RGB\(\w+,\w+,\w+\),(\d+),\d+\)\n',
             self._traced("win", "opacities"))]
 
-    def addresses_opened(self):
-        """The addresses ShellExecuteW was asked to open, from Wine's "exec" trace: Wine's browser
-        launcher reaches xdg-open for http addresses only; this also sees what would have gone
-        elsewhere (a program path, a share, a script)."""
-        return re.findall(r'trace:exec:SHELL_execute mask=.* file=L"(.*?)" parm=', self._traced("exec", "addresses"))
+    def fade_in_alphas(self):
+        return self.opacities_set_when_shown
 
-    def _traced(self, channel, what):
-        """Wine's trace of the run so far (WINEDEBUG, the channels "exec" and "win")."""
-        if not self.instrumented:
-            raise RuntimeError(f"a run without instruments has no {channel} trace to read {what} from")
-        with open(self.trace, encoding="ascii", errors="replace") as f:
-            return f.read()
+    def request_close(self, count=1):
+        """WM_CLOSE through the test driver, once the window exists."""
+        self._close(count)
 
-    def request_close(self, count=1, timeout_ms=5000, modal_loop=None):
-        """Close requests through the test driver (from inside one of the window's modal loops, if
-        given); returns (driver exit code, its answer with the fade-out it followed)."""
-        return self.driver("close", count, timeout_ms, *([modal_loop] if modal_loop else []))
+    def _close(self, count, modal_loop=None, wait_ms=5000):
+        """count WM_CLOSE messages through the test driver (from inside one of the window's modal
+        loops, if given), then the window followed until it is gone: (driver exit code,
+        {"alpha_at_close", "gone"})."""
+        code, answer = self.driver("close", count, wait_ms, *([modal_loop] if modal_loop else []))
+        if code != 0 and not modal_loop:
+            raise AssertionError(f"no window to close within {wait_ms} ms: {answer}")
+        return code, answer
 
-    def shot(self, name):
-        """The window's place on the screen, saved as wine_output/screenshots/name.png."""
-        return self.session.screenshot(name, self.state["window"]["rect"])
+    def close_and_follow(self, requests=1, modal_loop=None):
+        """Here "alphas" is what the updater gave, as "given": Wine applies each value as it is given."""
+        before = len(self.opacities_set())
+        code, answer = self._close(requests, modal_loop)
+        exit_code = self.wait_exit(30)
+        given = self.opacities_set()[before:]
+        return {"code": code, "alphas": given, "given": given, "gone": (answer or {}).get("gone", False),
+                "exit_code": exit_code}
 
     def running(self):
         return self.process.poll() is None
 
     def wait_exit(self, timeout=30):
-        return self.process.wait(timeout)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the updater did not end within {timeout} s")
 
     def wait_exit_usage(self, timeout=30):
-        """wait_exit, with the program's resource usage: (exit code, os.wait4's usage)."""
         return harness.wait_with_usage(self.process, timeout)
 
     # --- through the session's watch (x11_facts), without the test driver ---
@@ -289,15 +276,16 @@ class Updater(harness.Started):
     def titled(self, xid):
         """Whether the X window has the updater's title (window_definition.TITLE; a floor takes it too)."""
         try:
-            described = json.loads(self.session.x11probe("describe", hex(xid)))
+            described = self.session.probe.describe(xid)
         except subprocess.CalledProcessError:
             return False  # gone already
         return described.get("name_hex") == window_definition.TITLE.encode("utf-8").hex()
 
     def time_to_map(self, timeout=60):
-        """Seconds from the exec to the program's window mapped on the session's X server (the
-        watch's time of the event), once it is. Wine maps windows of its own: the program's is
-        the first one with its title."""
+        """The session's watch's time of the map event. Wine maps windows of its own: the program's
+        is the first one with its title."""
+        if not self.session.watch:
+            raise RuntimeError("a session without x11_facts has no watch to see the window mapped")
         checked = {}
 
         def mapped():
@@ -316,9 +304,6 @@ class Updater(harness.Started):
         return mapped_at - self.started_at
 
     def close_and_wait(self, timeout=30):
-        """A close request (WM_DELETE_WINDOW, as a window manager sends it) to the window time_to_map
-        found, then the program's end, reaped here: (exit code, os.wait4's resource usage)."""
-        self.session.x11probe("close", hex(self.xid))
+        """WM_DELETE_WINDOW, as a window manager sends it, without the test driver."""
+        self.session.probe.close(self.xid)
         return self.wait_exit_usage(timeout)
-
-

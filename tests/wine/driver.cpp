@@ -1,19 +1,18 @@
 // Test driver for the updater under Wine: a console program, run in the same
 // Wine prefix as the updater, that looks at and pokes the updater's window the
-// way a user and the system would. Prints one JSON object on standard output;
-// texts are escaped to ASCII so that no code page stands between it and the test.
+// way a user and the system would. Prints one JSON object on standard output
+// (tests/support/json_writer.h: texts are escaped to ASCII so that no code page
+// stands between it and the test).
 //
 //   driver wait (window|visible|opaque|gone) TIMEOUT_MS   state once the condition holds (exit 1 if it never does)
 //   driver state                                          the window and its controls
-//   driver trace (opaque|gone) TIMEOUT_MS                 the opacities seen, sampled every millisecond, from the
-//                                                         window's appearance until it is visible and opaque, or
-//                                                         gone, or the time is up
 //   driver click CONTROL_ID                               BM_CLICK on a button
 //   driver keys (tab|space|return)...                     brings the window to the front and types the keys as a
 //                                                         user would (SendInput); the focused control's id after each
 //   driver close COUNT WAIT_MS [move|menu]                as soon as the window exists (waiting up to WAIT_MS),
-//                                                         posts WM_CLOSE COUNT times, back to back, then traces
-//                                                         the opacities until the window is gone; with move or
+//                                                         posts WM_CLOSE COUNT times, back to back, then waits
+//                                                         until the window is gone: its opacity when the requests
+//                                                         went, and whether it went within 30 s; with move or
 //                                                         menu, from inside the modal loop of moving the window
 //                                                         or of its system menu (exit 1 if it never starts)
 //   driver accessible                                     the window's children as MSAA gives them to screen
@@ -22,7 +21,6 @@
 #include <windows.h>
 #include <oleacc.h>
 #include <shellapi.h>
-#include <timeapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,36 +29,15 @@
 #include <string>
 #include <vector>
 
+#include "json_writer.h"
+
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"TessmoorUpdaterWindow";
 
-std::string json(const std::wstring& text) {
-    std::string out = "\"";
-    for (wchar_t c : text) {
-        if (c == L'"' || c == L'\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        }
-    }
-    return out + "\"";
-}
-
-std::string json(const RECT& r) {
-    // Appended piece by piece: GCC 12 at -O3 takes `"[" + std::to_string(...)`
-    // for an overlapping copy (a false -Wrestrict, its bug 105329).
-    std::string out = "[";
-    for (LONG value : {r.left, r.top, r.right - r.left, r.bottom - r.top}) {
-        if (out.size() > 1) out += ", ";
-        out += std::to_string(value);
-    }
-    return out + "]";
+// Left, top, width, height.
+void rect(JsonWriter& json, const RECT& r) {
+    json.beginArray().value(r.left).value(r.top).value(r.right - r.left).value(r.bottom - r.top).endArray();
 }
 
 std::wstring windowText(HWND window) {
@@ -86,32 +63,35 @@ int alphaOf(HWND window) {
 }
 
 std::string stateJson(HWND window) {
-    if (!window) return "{\"window\": null}";
+    JsonWriter json;
+    json.beginObject().key("window");
+    if (!window) return json.null().endObject().text();
     RECT outer;
     GetWindowRect(window, &outer);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
-    std::string out = "{\"window\": {\"title\": " + json(windowText(window)) + ", \"rect\": " + json(outer) +
-                      ", \"client_origin\": [" + std::to_string(origin.x) + ", " + std::to_string(origin.y) +
-                      "], \"visible\": " + (IsWindowVisible(window) ? "true" : "false") +
-                      ", \"layered\": " + ((exStyle & WS_EX_LAYERED) ? "true" : "false") +
-                      ", \"resizable\": " + ((style & WS_THICKFRAME) ? "true" : "false") +
-                      ", \"maximizable\": " + ((style & WS_MAXIMIZEBOX) ? "true" : "false") +
-                      ", \"alpha\": " + std::to_string(alphaOf(window)) + "}, \"controls\": [";
-    bool first = true;
+    json.beginObject().key("title").value(windowText(window)).key("rect");
+    rect(json, outer);
+    json.key("client_origin").beginArray().value(origin.x).value(origin.y).endArray();
+    json.key("visible").value(IsWindowVisible(window) != FALSE);
+    json.key("layered").value((exStyle & WS_EX_LAYERED) != 0);
+    json.key("resizable").value((style & WS_THICKFRAME) != 0);
+    json.key("maximizable").value((style & WS_MAXIMIZEBOX) != 0);
+    json.key("alpha").value(alphaOf(window)).endObject();
+    json.key("controls").beginArray();
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT r;
         GetWindowRect(child, &r);
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-        out += std::string(first ? "" : ", ") + "{\"id\": " + std::to_string(GetDlgCtrlID(child)) +
-               ", \"class\": " + json(className(child)) + ", \"text\": " + json(windowText(child)) +
-               ", \"rect\": " + json(r) + ", \"enabled\": " + (IsWindowEnabled(child) ? "true" : "false") +
-               ", \"visible\": " + (IsWindowVisible(child) ? "true" : "false") + "}";
-        first = false;
+        json.beginObject().key("id").value(GetDlgCtrlID(child));
+        json.key("class").value(className(child)).key("text").value(windowText(child)).key("rect");
+        rect(json, r);
+        json.key("enabled").value(IsWindowEnabled(child) != FALSE);
+        json.key("visible").value(IsWindowVisible(child) != FALSE).endObject();
     }
-    return out + "]}";
+    return json.endArray().endObject().text();
 }
 
 void print(const std::string& line) {
@@ -147,34 +127,14 @@ int wait(const std::wstring& condition, int timeoutMs) {
     }
 }
 
-// Successive distinct opacities, as often as the scheduler lets us look: from
-// the window's appearance until it is visible and opaque, or until it is gone.
-std::string traceJson(const std::wstring& until, int timeoutMs) {
-    timeBeginPeriod(1);
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-    std::vector<int> seen;
-    bool appeared = false;
-    bool gone = false;
-    while (Clock::now() < deadline) {
-        HWND window = findWindow();
-        if (!window && (appeared || until == L"gone")) {
-            gone = true;
-            break;
-        }
-        if (window) {
-            appeared = true;
-            const int alpha = alphaOf(window);
-            if (seen.empty() || seen.back() != alpha) seen.push_back(alpha);
-            if (until == L"opaque" && alpha == 255 && IsWindowVisible(window)) break;
-        }
+// Whether the window is gone within timeoutMs.
+bool waitGone(int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (findWindow()) {
+        if (Clock::now() >= deadline) return false;
         Sleep(1);
     }
-    timeEndPeriod(1);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    std::string out = "{\"alphas\": [";
-    for (std::size_t i = 0; i < seen.size(); ++i) out += (i ? ", " : "") + std::to_string(seen[i]);
-    return out + "], \"gone\": " + (gone ? "true" : "false") + ", \"ms\": " + std::to_string(ms) + "}";
+    return true;
 }
 
 int clickButton(int id) {
@@ -198,7 +158,8 @@ int typeKeys(const std::vector<std::wstring>& names) {
     if (!window) return 1;
     SetForegroundWindow(window);
     Sleep(200);
-    std::string out = "{\"focus\": [";
+    JsonWriter json;
+    json.beginObject().key("focus").beginArray();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const WORD key = names[i] == L"tab"      ? VK_TAB
                          : names[i] == L"space"  ? VK_SPACE
@@ -211,9 +172,9 @@ int typeKeys(const std::vector<std::wstring>& names) {
         input[1].ki.dwFlags = KEYEVENTF_KEYUP;
         if (SendInput(2, input, sizeof(INPUT)) != 2) return 1;
         Sleep(300);  // the updater's thread takes the keys from its queue
-        out += (i ? ", " : "") + std::to_string(focusedId(window));
+        json.value(focusedId(window));
     }
-    print(out + "]}");
+    print(json.endArray().endObject().text());
     return 0;
 }
 
@@ -247,7 +208,9 @@ int postClose(int count, int waitMs, const std::wstring& modalLoop) {
     for (int i = 0; i < count; ++i) PostMessageW(window, WM_CLOSE, 0, 0);
     // Followed from here, not by a second driver: the fade-out may be over
     // before another Wine program has started.
-    print("{\"alpha_at_close\": " + std::to_string(alpha) + ", \"trace\": " + traceJson(L"gone", 30000) + "}");
+    const bool gone = waitGone(30000);
+    JsonWriter json;
+    print(json.beginObject().key("alpha_at_close").value(alpha).key("gone").value(gone).endObject().text());
     return 0;
 }
 
@@ -284,12 +247,17 @@ struct Bstr {
     }
 };
 
-std::string json(const std::optional<std::wstring>& text) { return text ? json(*text) : "null"; }
+void text(JsonWriter& json, const std::optional<std::wstring>& value) {
+    if (value)
+        json.value(*value);
+    else
+        json.null();
+}
 
 // One child as a reader meets it. A child window comes as its window object;
 // the control's own name, role and description are on that window's client
 // object, which is what is read here (Wine's window objects give no names).
-std::string accessibleJson(IAccessible* parent, const VARIANT& child) {
+void accessible(JsonWriter& json, IAccessible* parent, const VARIANT& child) {
     VARIANT self;
     VariantInit(&self);
     V_VT(&self) = VT_I4;
@@ -300,12 +268,17 @@ std::string accessibleJson(IAccessible* parent, const VARIANT& child) {
     if (V_VT(&child) == VT_DISPATCH && V_DISPATCH(&child)) {
         void* found = nullptr;
         HWND control = nullptr;
-        if (FAILED(V_DISPATCH(&child)->QueryInterface(IID_IAccessible, &found))) return "{\"name\": null}";
+        if (FAILED(V_DISPATCH(&child)->QueryInterface(IID_IAccessible, &found))) {
+            json.beginObject().key("name").null().endObject();
+            return;
+        }
         const ComPtr<IAccessible> windowObject{static_cast<IAccessible*>(found)};
         found = nullptr;
         if (FAILED(WindowFromAccessibleObject(windowObject.get(), &control)) || !control ||
-            FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, &found)))
-            return "{\"name\": null}";
+            FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, &found))) {
+            json.beginObject().key("name").null().endObject();
+            return;
+        }
         own.reset(static_cast<IAccessible*>(found));
         object = own.get();
         id = self;
@@ -314,7 +287,11 @@ std::string accessibleJson(IAccessible* parent, const VARIANT& child) {
     Bstr description;
     object->get_accName(id, &name.text);
     object->get_accDescription(id, &description.text);
-    return "{\"name\": " + json(name.value()) + ", \"description\": " + json(description.value()) + "}";
+    json.beginObject().key("name");
+    text(json, name.value());
+    json.key("description");
+    text(json, description.value());
+    json.endObject();
 }
 
 int printAccessible(HWND window) {
@@ -331,10 +308,10 @@ int printAccessible(HWND window) {
     if (count > 0 && FAILED(AccessibleChildren(client.get(), 0, count, raw.data(), &obtained))) return 1;
     // Owned from here on, so each is cleared whatever happens below.
     for (long i = 0; i < obtained; ++i) children[static_cast<std::size_t>(i)].value = raw[static_cast<std::size_t>(i)];
-    std::string out = "{\"children\": [";
-    for (long i = 0; i < obtained; ++i)
-        out += (i ? ", " : "") + accessibleJson(client.get(), children[static_cast<std::size_t>(i)].value);
-    print(out + "]}");
+    JsonWriter json;
+    json.beginObject().key("children").beginArray();
+    for (long i = 0; i < obtained; ++i) accessible(json, client.get(), children[static_cast<std::size_t>(i)].value);
+    print(json.endArray().endObject().text());
     return 0;
 }
 
@@ -361,7 +338,6 @@ int main() {
         if (command == L"wait" && args.size() == 4) return wait(args[2], std::stoi(args[3]));
         if (command == L"state") return print(stateJson(findWindow())), 0;
         if (command == L"accessible") return printAccessible(findWindow());
-        if (command == L"trace" && args.size() == 4) return print(traceJson(args[2], std::stoi(args[3]))), 0;
         if (command == L"click" && args.size() == 3) return clickButton(std::stoi(args[2]));
         if (command == L"keys" && args.size() >= 3) return typeKeys({args.begin() + 2, args.end()});
         if (command == L"close" && (args.size() == 4 || args.size() == 5))

@@ -12,7 +12,7 @@ import time
 import unittest
 
 import buildfacts
-import harness
+import pages
 import window_driver
 from picture import near
 from window_checks import WindowChecks
@@ -101,12 +101,10 @@ class UpdaterWindowTest(WindowChecks, unittest.TestCase):
             # The keyboard does what the mouse does: Tab moves between the two
             # buttons, Space and Enter press the one that has the focus.
             window.clear_browser_calls()
-            first, second = window.control_id(BUTTONS["下载1"]), window.control_id(BUTTONS["下载2"])
-            answer = window.keys("tab", "tab", "tab", "space")
-            self.assertEqual(answer["focus"], [first, second, first, first])
+            first, second = BUTTONS["下载1"], BUTTONS["下载2"]
+            self.assertEqual(window.keys("tab", "tab", "tab", "space"), [first, second, first, first])
             window.wait_browser_calls(1, 30)  # Wine starts its browser launcher for each address
-            answer = window.keys("tab", "return")
-            self.assertEqual(answer["focus"], [second, second])
+            self.assertEqual(window.keys("tab", "return"), [second, second])
             window.wait_browser_calls(2, 30)
             time.sleep(0.5)
             self.assertEqual(window.browser_calls(), [LINK1.encode(), LINK2.encode()])
@@ -124,7 +122,7 @@ class UpdaterWindowTest(WindowChecks, unittest.TestCase):
     def test_addresses_reach_the_browser_byte_exact_and_refused_ones_never(self):
         """A non-ASCII address arrives as its exact UTF-8 bytes; one that is not http(s) is not opened."""
         link1 = f"{FACTS.prefix}7.15测试版.zip?update=21"
-        page = harness.write_page(self.tmp.name, link1, "file:///C:/windows/notepad.exe")
+        page = pages.write_page(self.tmp.name, link1, "file:///C:/windows/notepad.exe")
         with window_driver.start("addresses", page=page) as window:
             controls = self.check_faded_in(window)
             self.assertEqual(controls[index(VERSION)][3], "7.15测试版")
@@ -148,10 +146,10 @@ class UpdaterWindowTest(WindowChecks, unittest.TestCase):
     def test_close_during_fade_in_still_ends_with_0(self):
         """The close is posted as soon as the window exists, long before the fade-in can be done."""
         with window_driver.start("close-during-fade-in") as window:
-            code, answer = window.request_close(1, timeout_ms=60000)
+            code, answer = window.driver("close", 1, 60000)
             self.assertEqual(code, 0)
             self.assertLess(answer["alpha_at_close"], 255)
-            self.assertTrue(answer["trace"]["gone"], answer)
+            self.assertTrue(answer["gone"], answer)
             self.assertEqual(window.wait_exit(30), 0)
 
     def test_layout_at_144_dpi_scales_by_one_and_a_half(self):
