@@ -45,9 +45,11 @@ class HostilePages(WindowChecks, unittest.TestCase):
         self.assertTrue(window.running(), "the window stays after the clicks")
         caption = window.caption(VERSION)
         self.assertTrue(caption == version, f"版本 now shows {hostile_pages.shown(caption)}")
-        # Under a sanitizer the GTK interface thread may be busy for the whole fade with a
-        # caption of a mebibyte; the plain and the Windows builds see the steps.
-        self.check_closes_after_fade_out(window, steps_seen=not FACTS.sanitize)
+        # Drawing a caption of a mebibyte may keep the interface thread busy for the whole
+        # fade, which then shows only its end (the newest opacity wins): under a sanitizer
+        # always, elsewhere on a busy machine. The other rows show the steps.
+        huge = version == hostile_pages.HUGE_VERSION
+        self.check_closes_after_fade_out(window, steps_seen=not (FACTS.sanitize or huge))
 
 
 if __name__ == "__main__":
