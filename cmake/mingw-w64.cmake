@@ -1,12 +1,14 @@
 # Shared part of the MinGW-w64 toolchain files: set TESSMOOR_MINGW_TRIPLET first.
-# The posix thread model gives std::thread; everything the compiler brings
-# (libgcc, libstdc++, winpthread) is linked statically so the executable needs
-# no DLL beside it.
+# The win32 thread model: threads, locks and condition variables are Windows'
+# own, behind platform/thread.h, so no thread library (winpthreads) is linked
+# in; its standard library has no std::thread, std::mutex or
+# std::condition_variable. What the compiler brings (libgcc, libstdc++) is
+# linked statically so the executable needs no DLL beside it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${TESSMOOR_MINGW_PROCESSOR})
 
-set(CMAKE_C_COMPILER ${TESSMOOR_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TESSMOOR_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_C_COMPILER ${TESSMOOR_MINGW_TRIPLET}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${TESSMOOR_MINGW_TRIPLET}-g++-win32)
 set(CMAKE_RC_COMPILER ${TESSMOOR_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TESSMOOR_MINGW_TRIPLET})

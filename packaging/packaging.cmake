@@ -29,6 +29,7 @@ if(WIN32)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/README-windows.txt.in ${CMAKE_BINARY_DIR}/packaging/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
+  set(_sbom_destination .)
   # The licence and the notices beside the programs, as .txt files with CR LF
   # line ends so that a double click opens them readably.
   foreach(_notice LICENSE THIRD-PARTY-NOTICES)
@@ -39,6 +40,7 @@ if(WIN32)
 else()
   include(GNUInstallDirs)
   set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tessmoor-updater)
+  set(_sbom_destination ${_doc_dir})
   # The release's date in the changelog and the AppStream data: the time of
   # configuring, or SOURCE_DATE_EPOCH when that is set (string(TIMESTAMP) honours it).
   string(TIMESTAMP TESSMOOR_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -84,5 +86,32 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.84)")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
+
+# The package's SBOM (CycloneDX JSON), made from the facts that
+# THIRD-PARTY-NOTICES is made from (packaging/third_party/): the programs, what
+# is compiled into them, with the versions of this build's toolchain packages,
+# and for Linux the shared libraries each program needs, as dpkg-shlibdeps
+# finds them for the package's Depends, plus those loaded with dlopen. Its only
+# time stamp is SOURCE_DATE_EPOCH, when that is set at configure time.
+find_package(Python3 3.9 COMPONENTS Interpreter REQUIRED)
+set(_third_party ${CMAKE_CURRENT_LIST_DIR}/third_party)
+set(_sbom ${CMAKE_BINARY_DIR}/packaging/tessmoor-updater.cdx.json)
+file(GLOB _third_party_facts CONFIGURE_DEPENDS ${_third_party}/*.json ${_third_party}/*.py ${_third_party}/notices/*.txt)
+if(WIN32)
+  set(_sbom_system windows --compiler ${CMAKE_CXX_COMPILER})
+else()
+  set(_sbom_system linux --executable $<TARGET_FILE:tessmoor-updater> --executable $<TARGET_FILE:release-check>
+                   --depends ${CPACK_DEBIAN_PACKAGE_DEPENDS})
+endif()
+add_custom_command(OUTPUT ${_sbom}
+                   COMMAND ${Python3_EXECUTABLE} ${_third_party}/third_party.py sbom --system ${_sbom_system}
+                           --version ${PROJECT_VERSION} --vendor ${CPACK_PACKAGE_VENDOR}
+                           --description ${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+                           --source-date-epoch "$ENV{SOURCE_DATE_EPOCH}" --output ${_sbom}
+                   DEPENDS ${_third_party_facts} ${PROJECT_SOURCE_DIR}/scripts/deps/libiconv
+                           tessmoor-updater release-check
+                   VERBATIM)
+add_custom_target(tessmoor-sbom ALL DEPENDS ${_sbom})
+install(FILES ${_sbom} DESTINATION ${_sbom_destination})
 
 include(CPack)

@@ -1,6 +1,8 @@
 #include <pthread.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "platform/thread.h"
 
@@ -53,6 +55,32 @@ bool startDetachedThread(std::function<void()> routine) {
     if (pthread_create(&thread, attributes.get(), run, owned.get()) != 0) return false;
     owned.release();  // the thread's now
     return true;
+}
+
+// The standard library's, which ThreadSanitizer knows.
+struct Mutex::Native {
+    std::mutex mutex;
+};
+
+Mutex::Mutex() : native_(std::make_unique<Native>()) {}
+Mutex::~Mutex() = default;
+void Mutex::lock() { native_->mutex.lock(); }
+void Mutex::unlock() { native_->mutex.unlock(); }
+
+struct ConditionVariable::Native {
+    std::condition_variable condition;
+};
+
+ConditionVariable::ConditionVariable() : native_(std::make_unique<Native>()) {}
+ConditionVariable::~ConditionVariable() = default;
+void ConditionVariable::notifyAll() { native_->condition.notify_all(); }
+
+void ConditionVariable::wait(std::unique_lock<Mutex>& lock, Clock::time_point deadline) {
+    // The caller's lock holds the native mutex: waiting releases and takes
+    // that one again, and the caller's lock still owns it afterwards.
+    std::unique_lock<std::mutex> native(lock.mutex()->native_->mutex, std::adopt_lock);
+    native_->condition.wait_until(native, deadline);
+    native.release();
 }
 
 }  // namespace platform

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cwchar>
 #include <memory>
 #include <mutex>
@@ -192,25 +191,25 @@ class Fetch {
 public:
     // The latest answer's status: the outcome's, however the request ends.
     void answered(DWORD status) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<Mutex> lock(mutex_);
         if (!expired_) status_ = status;
     }
 
     // A request about to be made, at address.
     void hop(std::string address) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<Mutex> lock(mutex_);
         if (!expired_) hops_.push_back(std::move(address));
     }
 
     // What the latest answer came over.
     void cameOver(TlsProtocol protocol) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<Mutex> lock(mutex_);
         if (!expired_) tls_ = protocol;
     }
 
     // Adds bytes that arrived; false when no more may come: after the deadline.
     bool append(const char* bytes, std::size_t size) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<Mutex> lock(mutex_);
         if (expired_) return false;
         body_.append(bytes, size);
         return true;
@@ -218,34 +217,34 @@ public:
 
     // A probe's answer: the last answer's headers and the address that gave it.
     void described(ProbeAnswer answer) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<Mutex> lock(mutex_);
         if (!expired_) probe_ = std::move(answer);
     }
 
     ProbeAnswer probeAnswer() {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<Mutex> lock(mutex_);
         return probe_;
     }
 
     // A body past the cap counts as none.
     void drop() {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<Mutex> lock(mutex_);
         std::string().swap(body_);
     }
 
     void finish(const Stopped& stopped) {
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
+            const std::lock_guard<Mutex> lock(mutex_);
             stopped_ = stopped;
         }
-        finished_.notify_one();
+        finished_.notifyAll();
     }
 
     // The body once the fetch has finished, or as far as it arrived at the
     // deadline; and how it ended. Nothing the thread does afterwards counts.
     std::string await(Clock::time_point deadline, HttpOutcome* outcome) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait_until(lock, deadline, [this] { return stopped_.has_value(); });
+        std::unique_lock<Mutex> lock(mutex_);
+        finished_.waitUntil(lock, deadline, [this] { return stopped_.has_value(); });
         expired_ = true;
         if (outcome != nullptr) {
             *outcome = outcomeOf(stopped_.value_or(Stopped{}), status_, deadline);
@@ -256,8 +255,8 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable finished_;
+    Mutex mutex_;
+    ConditionVariable finished_;
     std::optional<Stopped> stopped_;  // set when the thread that talks to WinINet has stopped
     bool expired_ = false;
     DWORD status_ = 0;

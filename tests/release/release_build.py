@@ -37,11 +37,12 @@ def copy_source(destination):
 
 
 def _sources_of_deps(deps):
-    """The builds need the libiconv sources alone: not its builds (a fresh clone compiles its own), nor Wine."""
+    """The builds need the libiconv sources alone: not its builds (a fresh clone compiles its own), nor Wine,
+    nor the SBOM validator."""
     def ignore(directory, names):
         if os.path.normpath(directory) != os.path.normpath(deps):
             return set()
-        return {n for n in names if n.startswith("fetch.") or n in ("wine32-qemu", "libiconv")}
+        return {n for n in names if n.startswith("fetch.") or n in ("wine32-qemu", "libiconv", "cyclonedx-validator")}
     return ignore
 
 

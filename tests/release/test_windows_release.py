@@ -24,6 +24,7 @@ WORK = release_build.WORK
 SECOND = os.path.join(WORK, "win32-second-build-elsewhere")
 EXECUTABLES = ("tessmoor-updater.exe", "release-check.exe")
 NOTICES = ("LICENSE.txt", "THIRD-PARTY-NOTICES.txt")
+SBOM = "tessmoor-updater.cdx.json"  # test_sbom.py reads it
 
 
 def first_build():
@@ -44,7 +45,7 @@ class Win32Package(unittest.TestCase):
 
         with zipfile.ZipFile(os.path.join(build_dir, "packages", name + ".zip")) as package:
             self.assertEqual(sorted(package.namelist()),
-                             sorted(f"{name}/{f}" for f in (*EXECUTABLES, "README.txt", *NOTICES)))
+                             sorted(f"{name}/{f}" for f in (*EXECUTABLES, "README.txt", *NOTICES, SBOM)))
             # The built files unchanged: what was checked for reproducibility is what ships.
             for exe in EXECUTABLES:
                 self.assertEqual(package.read(f"{name}/{exe}"), read(os.path.join(build_dir, "bin", exe)), exe)
@@ -70,10 +71,12 @@ class Win32Package(unittest.TestCase):
 
 
 class Win32Reproducible(unittest.TestCase):
-    def test_a_second_clean_build_elsewhere_gives_the_same_executables(self):
+    def test_a_second_clean_build_elsewhere_gives_the_same_executables_and_sbom(self):
         source = release_build.copy_source(SECOND)
         build_dir, _ = release_build.configure(source, "win32")
-        release_build.build(build_dir, "tessmoor-updater", "release-check")
+        release_build.build(build_dir, "tessmoor-updater", "release-check", "tessmoor-sbom")
+        sbom = os.path.join("packaging", SBOM)
+        self.assertEqual(read(os.path.join(build_dir, sbom)), read(os.path.join(first_build(), sbom)))
         for exe in EXECUTABLES:
             with self.subTest(exe):
                 first = read(os.path.join(first_build(), "bin", exe))

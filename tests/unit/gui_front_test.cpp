@@ -11,29 +11,30 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/gui.h"
+#include "platform/thread.h"
+#include "tests/unit/on_threads.h"
 
 // The backend, recorded. The interface thread is whichever thread calls
 // doCrossThreadWork; the loop is the case's own script.
 namespace {
 std::atomic<int> wakes{0};
-std::mutex recordMutex;
+platform::Mutex recordMutex;
 std::vector<std::string> applied;  // "alpha N" and "leave", in the order they came
 std::function<void()> loopScript;
 std::function<void()> whileApplying;  // runs once, inside the next applyOpacity
 std::atomic<bool> left{false};        // leaveLoop was called
 
 void record(std::string what) {
-    const std::lock_guard<std::mutex> lock(recordMutex);
+    const std::lock_guard<platform::Mutex> lock(recordMutex);
     applied.push_back(std::move(what));
 }
 
 std::vector<std::string> takeRecord() {
-    const std::lock_guard<std::mutex> lock(recordMutex);
+    const std::lock_guard<platform::Mutex> lock(recordMutex);
     return std::exchange(applied, {});
 }
 
@@ -95,12 +96,9 @@ TEST(Opacity, SettingsFromManyThreadsWakeOnceAndTheNewestIsApplied) {
     doCrossThreadWork();
     takeRecord();
     const int wakesBefore = wakes.load();
-    std::vector<std::thread> fades;
-    for (int thread = 0; thread < 4; ++thread)
-        fades.emplace_back([] {
-            for (int alpha = 0; alpha < 1000; ++alpha) platform::setWindowOpacity(alpha % 200);
-        });
-    for (std::thread& fade : fades) fade.join();
+    tests::runOnThreads(4, [] {
+        for (int alpha = 0; alpha < 1000; ++alpha) platform::setWindowOpacity(alpha % 200);
+    });
     platform::setWindowOpacity(201);  // the newest
     EXPECT_EQ(wakes.load(), wakesBefore + 1);
     doCrossThreadWork();
@@ -135,13 +133,11 @@ const EndCase ENDINGS[] = {
      [] {
          const int wakesBefore = wakes.load();
          whileApplying = [] {
-             std::thread fade([] {
+             tests::runOnThreads(1, [] {
                  platform::setWindowOpacity(0);
                  platform::endProgram(3);
              });
-             fade.join();
-             std::thread second([] { platform::endProgram(5); });
-             second.join();
+             tests::runOnThreads(1, [] { platform::endProgram(5); });
          };
          platform::setWindowOpacity(40);
          runTheLoop();
@@ -155,8 +151,7 @@ const EndCase ENDINGS[] = {
          const int wakesBefore = wakes.load();
          platform::setWindowOpacity(0);
          runTheLoop();
-         std::thread fade([] { platform::endProgram(0); });
-         fade.join();
+         tests::runOnThreads(1, [] { platform::endProgram(0); });
          runTheLoop();
          return wakes.load() - wakesBefore;
      },
