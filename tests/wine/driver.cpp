@@ -53,8 +53,6 @@ std::string json(const std::wstring& text) {
 }
 
 std::string json(const RECT& r) {
-    // Appended piece by piece: GCC 12 at -O3 takes `"[" + std::to_string(...)`
-    // for an overlapping copy (a false -Wrestrict, its bug 105329).
     std::string out = "[";
     for (LONG value : {r.left, r.top, r.right - r.left, r.bottom - r.top}) {
         if (out.size() > 1) out += ", ";
