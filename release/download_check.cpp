@@ -81,7 +81,7 @@ DownloadCheck addressOf(const Text& address, DownloadRole role) {
     return check;
 }
 
-void ask(DownloadCheck& check, std::string_view userAgent, const platform::HttpLimits& limits) {
+void askServerAbout(DownloadCheck& check, std::string_view userAgent, const platform::HttpLimits& limits) {
     // Nothing to ask, or an address the updater would not open.
     if (check.address.empty() || check.shellCheck.problem != platform::AddressProblem::None) return;
     check.requested = true;
@@ -115,8 +115,8 @@ DownloadChecks downloadAddresses(const ReleaseInfo& info) {
 void askDownloadServers(DownloadChecks& checks, std::string_view userAgent, const platform::HttpLimits& limits) {
     checks.asked = true;
     checks.limits = limits;
-    ask(checks.download1, userAgent, limits);
-    ask(checks.download2, userAgent, limits);
+    askServerAbout(checks.download1, userAgent, limits);
+    askServerAbout(checks.download2, userAgent, limits);
 }
 
 }  // namespace release

@@ -4,51 +4,53 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/encoding.h"
+#include "tools/outside_text.h"
 #include "tools/report.h"
 
 namespace report {
 namespace {
 
-// A JSON string of any bytes: valid UTF-8 as it is (utf8Text), quotes,
-// backslashes and control characters (C0, DEL, C1) escaped.
-std::string jsonString(std::string_view bytes) {
-    const std::string utf8 = utf8Text(bytes);
-    std::string out = "\"";
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        const auto byte = static_cast<unsigned char>(c);
-        const bool c1 = byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7F || c1) {
-            const unsigned code = c1 ? static_cast<unsigned char>(utf8[++i]) : byte;
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", code);
-            out += escaped;
-        } else {
-            out += c;
-        }
+// JSON's form of the escapes (outside_text.h): control characters as \u00XX,
+// each byte that is not UTF-8 as the four characters \xHH, and the quote and
+// backslash of any text escaped.
+void appendJsonText(std::string& out, std::string_view utf8) {
+    for (const char c : utf8) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
-    return out + "\"";
 }
 
-// A GB18030 text as a JSON string, or null when it does not convert.
+void appendJsonControl(std::string& out, std::uint32_t codePoint, std::string_view) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(codePoint));
+    out += escaped;
+}
+
+void appendJsonNotUtf8(std::string& out, unsigned char byte) {
+    out += "\\\\x";
+    out += hexByte(byte);
+}
+
+constexpr Escapes JSON{appendJsonText, appendJsonControl, appendJsonNotUtf8};
+
+// A JSON string of any bytes: valid UTF-8 whatever arrived.
+std::string jsonString(std::string_view bytes) { return "\"" + escapeOutsideText(bytes, JSON) + "\""; }
+
+// A page value as a JSON string, or null when it does not convert.
 std::string jsonText(std::string_view gb18030) {
-    const platform::Conversion utf8 = platform::convertEncoding(gb18030, release::TEXT_ENCODING, "UTF-8");
-    return utf8.ok() ? jsonString(utf8.bytes) : "null";
+    const std::optional<std::string> utf8 = pageValueUtf8(gb18030);
+    return utf8 ? jsonString(*utf8) : "null";
 }
 
-std::string jsonSaid(const Said& said) {
-    return "{\"code\": " + jsonString(said.code) + ", \"words\": " + jsonString(said.words) + "}";
+std::string jsonFinding(const Finding& finding) {
+    return "{\"code\": " + jsonString(finding.code) + ", \"words\": " + jsonString(finding.words) + "}";
 }
 
 std::string jsonOptional(const std::string& text) { return text.empty() ? "null" : jsonString(text); }
 
-std::string jsonEnded(const platform::HttpOutcome& outcome, const Said& said) {
-    return "{\"code\": " + jsonString(said.code) + ", \"status\": " + std::to_string(outcome.status) +
-           ", \"words\": " + jsonString(said.words) + "}";
+std::string jsonEnded(const platform::HttpOutcome& outcome, const Finding& ended) {
+    return "{\"code\": " + jsonString(ended.code) + ", \"status\": " + std::to_string(outcome.status) +
+           ", \"words\": " + jsonString(ended.words) + "}";
 }
 
 std::string jsonDownload(const DownloadReport& download) {
@@ -67,7 +69,8 @@ std::string jsonDownload(const DownloadReport& download) {
         out += ", \"milliseconds\": " + std::to_string(check.elapsed.count());
     }
     out += ", \"problems\": [";
-    for (std::size_t i = 0; i < download.problems.size(); ++i) out += (i ? ", " : "") + jsonSaid(download.problems[i]);
+    for (std::size_t i = 0; i < download.problems.size(); ++i)
+        out += (i ? ", " : "") + jsonFinding(download.problems[i]);
     return out + "]}";
 }
 
@@ -78,13 +81,13 @@ std::string renderJson(const Report& report) {
     out += "  \"source\": {\"kind\": " + jsonString(sourceCode(report.source.kind)) +
            ", \"name\": " + jsonString(report.source.name) + ", \"bytes\": " + std::to_string(report.bodyBytes) +
            ", \"fetch\": " + (report.fetch ? jsonEnded(report.fetch->outcome, *report.fetchEnded) : "null") +
-           ", \"tls\": " + (report.tls ? jsonSaid(*report.tls) : "null") + "},\n";
+           ", \"tls\": " + (report.tls ? jsonFinding(*report.tls) : "null") + "},\n";
     out += "  \"fields\": {";
     for (std::size_t i = 0; i < report.fields.size(); ++i) {
         const FieldReport& field = report.fields[i];
         out += std::string(i ? ",\n" : "\n") + "    " + jsonString(field.field->name) +
                ": {\"text\": " + jsonText(*field.value) + ", \"gb18030Bytes\": " + std::to_string(field.value->size()) +
-               ", \"whyEmpty\": " + (field.whyEmpty ? jsonSaid(*field.whyEmpty) : "null") + "}";
+               ", \"whyEmpty\": " + (field.whyEmpty ? jsonFinding(*field.whyEmpty) : "null") + "}";
     }
     out += "\n  },\n";
     out += "  \"zeroByteAt\": " + (report.zeroByte ? std::to_string(*report.zeroByte) : std::string("null")) + ",\n";
@@ -92,7 +95,9 @@ std::string renderJson(const Report& report) {
     for (std::size_t i = 0; i < report.warnings.size(); ++i) {
         const Warning& warning = report.warnings[i];
         out += std::string(i ? "," : "") + "\n    {\"field\": " + jsonString(warning.field) +
-               ", \"code\": " + jsonString(warning.said.code) + ", \"words\": " + jsonString(warning.said.words) + "}";
+               ", \"code\": " + jsonString(warning.finding.code) +
+               ", \"reason\": " + (warning.reason.empty() ? "null" : jsonString(warning.reason)) +
+               ", \"words\": " + jsonString(warning.finding.words) + "}";
     }
     out += report.warnings.empty() ? "],\n" : "\n  ],\n";
     out += "  \"downloads\": ";
@@ -105,7 +110,7 @@ std::string renderJson(const Report& report) {
         out += report.downloads.empty() ? "],\n" : "\n  ],\n";
     }
     out += "  \"notes\": [";
-    for (std::size_t i = 0; i < report.notes.size(); ++i) out += (i ? ", " : "") + jsonSaid(report.notes[i]);
+    for (std::size_t i = 0; i < report.notes.size(); ++i) out += (i ? ", " : "") + jsonFinding(report.notes[i]);
     out += "],\n";
     out += std::string("  \"complete\": ") + (report.complete() ? "true" : "false") + ",\n";
     out += std::string("  \"downloadsFine\": ") + (report.downloadsFine() ? "true" : "false") + "\n}\n";

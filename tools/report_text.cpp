@@ -2,6 +2,7 @@
 // finding's words go through terminalText: they may hold what a server sent.
 #include <string>
 
+#include "tools/outside_text.h"
 #include "tools/report.h"
 
 namespace report {
@@ -23,58 +24,71 @@ private:
 };
 
 constexpr std::size_t VALUE_COLUMN = 16;
+constexpr std::size_t CHECK_COLUMN = 20;
+constexpr std::string_view DETAIL_INDENT = "  ";  // the lines under a download's check
 
 void printDownload(Lines& lines, const DownloadReport& download) {
     const release::DownloadCheck& check = download.check;
-    const std::string label = "check " + std::string(download.label) + ":";
+    const std::string name = downloadName(download.download);
+    const std::string label = say(Phrase::CheckDownloadLabel, {{"download", name}});
     if (!check.requested) {
-        lines.line(label, download.ended.words, 20);
+        lines.line(label, download.ended.words, CHECK_COLUMN);
         return;
     }
-    std::string ended;
-    if (download.headEnded)
-        ended = std::string(methodWords(platform::ProbeMethod::Head)) + ", " + download.headEnded->words + "; then ";
-    ended += std::string(methodWords(check.method())) + ", " + download.ended.words;
-    lines.line(label, ended, 20);
+    const std::string method = methodWords(check.method());
+    lines.line(label,
+               download.headEnded ? say(Phrase::AskedTwice, {{"head", methodWords(platform::ProbeMethod::Head)},
+                                                             {"headEnded", download.headEnded->words},
+                                                             {"method", method},
+                                                             {"ended", download.ended.words}})
+                                  : say(Phrase::Asked, {{"method", method}, {"ended", download.ended.words}}),
+               CHECK_COLUMN);
     const platform::ProbeAnswer& answer = check.answer();
-    lines.line("  address:", answer.finalAddress, VALUE_COLUMN + 1);
-    lines.line("  size:", check.size ? std::to_string(*check.size) + " bytes" : "(unknown)", VALUE_COLUMN + 1);
-    lines.line("  content type:", answer.contentType.empty() ? "(none)" : answer.contentType, VALUE_COLUMN + 1);
-    lines.line("  last modified:", answer.lastModified.empty() ? "(not said)" : answer.lastModified, VALUE_COLUMN + 1);
-    lines.line("  time:", std::to_string(check.elapsed.count()) + " ms", VALUE_COLUMN + 1);
-    for (const Said& problem : download.problems)
-        lines.line("problem: " + std::string(download.label) + ": ", problem.words);
+    const auto detail = [&](Phrase label, const std::string& text) {
+        lines.line(std::string(DETAIL_INDENT) + say(label), text, VALUE_COLUMN + 1);
+    };
+    detail(Phrase::AddressLabel, answer.finalAddress);
+    detail(Phrase::SizeLabel,
+           check.size ? say(Phrase::SizeValue, {{"bytes", std::to_string(*check.size)}}) : say(Phrase::SizeUnknown));
+    detail(Phrase::ContentTypeLabel, answer.contentType.empty() ? say(Phrase::NoContentType) : answer.contentType);
+    detail(Phrase::LastModifiedLabel, answer.lastModified.empty() ? say(Phrase::NoLastModified) : answer.lastModified);
+    detail(Phrase::TimeLabel, say(Phrase::Milliseconds, {{"milliseconds", std::to_string(check.elapsed.count())}}));
+    for (const Finding& problem : download.problems)
+        lines.line(say(Phrase::ProblemLabel, {{"download", name}}), problem.words);
 }
 
 }  // namespace
 
 std::string renderText(const Report& report) {
     Lines lines;
-    lines.line("source:", report.source.name + " (" + std::to_string(report.bodyBytes) + " bytes)", VALUE_COLUMN);
-    if (report.fetchEnded) lines.line("fetch:", report.fetchEnded->words, VALUE_COLUMN);
-    if (report.tls) lines.line("tls:", report.tls->words, VALUE_COLUMN);
+    lines.line(say(Phrase::SourceLabel),
+               say(Phrase::SourceValue, {{"source", report.source.name}, {"bytes", std::to_string(report.bodyBytes)}}),
+               VALUE_COLUMN);
+    if (report.fetchEnded) lines.line(say(Phrase::FetchLabel), report.fetchEnded->words, VALUE_COLUMN);
+    if (report.tls) lines.line(say(Phrase::TlsLabel), report.tls->words, VALUE_COLUMN);
     const FieldReport& pageText = report.field(&ReleaseInfo::pageText);
-    if (pageText.whyEmpty)
-        lines.line("page text:", "(empty) " + pageText.whyEmpty->words, VALUE_COLUMN);
-    else
-        lines.line("page text:", std::to_string(pageText.value->size()) + " bytes of GB18030", VALUE_COLUMN);
+    lines.line(say(Phrase::PageTextLabel),
+               pageText.whyEmpty ? say(Phrase::Empty, {{"why", pageText.whyEmpty->words}})
+                                 : say(Phrase::PageTextValue, {{"bytes", std::to_string(pageText.value->size())}}),
+               VALUE_COLUMN);
 
     const struct {
-        const char* label;
+        Phrase label;
         Text ReleaseInfo::*member;
-    } values[] = {{"latest version:", &ReleaseInfo::latestVersion},
-                  {"download 1:", &ReleaseInfo::download1Url},
-                  {"download 2:", &ReleaseInfo::download2Url}};
+    } values[] = {{Phrase::LatestVersionLabel, &ReleaseInfo::latestVersion},
+                  {Phrase::Download1Label, &ReleaseInfo::download1Url},
+                  {Phrase::Download2Label, &ReleaseInfo::download2Url}};
     for (const auto& value : values) {
         const FieldReport& field = report.field(value.member);
-        if (field.whyEmpty)
-            lines.line(value.label, "(empty) " + field.whyEmpty->words, VALUE_COLUMN);
-        else
-            lines.line(value.label, shown(*field.value), VALUE_COLUMN);  // escaped already: terminalText keeps it
+        // A page value is escaped already, and terminalText keeps what it wrote.
+        lines.line(
+            say(value.label),
+            field.whyEmpty ? say(Phrase::Empty, {{"why", field.whyEmpty->words}}) : pageValueForTerminal(*field.value),
+            VALUE_COLUMN);
     }
-    for (const Warning& warning : report.warnings) lines.line("warning: ", warning.said.words);
+    for (const Warning& warning : report.warnings) lines.line(say(Phrase::WarningLabel), warning.finding.words);
     for (const DownloadReport& download : report.downloads) printDownload(lines, download);
-    for (const Said& note : report.notes) lines.line("note: ", note.words);
+    for (const Finding& note : report.notes) lines.line(say(Phrase::NoteLabel), note.words);
     return lines.take();
 }
 

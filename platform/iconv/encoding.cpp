@@ -220,8 +220,6 @@ std::string converterVersion() {
     // (major << 8) + minor, the one place the library states its version.
     constexpr int major = _LIBICONV_VERSION >> 8;
     constexpr int minor = _LIBICONV_VERSION & 0xFF;
-    // Appended piece by piece: GCC 12 at -O3 takes `"..." + std::to_string(...)`
-    // for an overlapping copy (a false -Wrestrict, its bug 105329).
     std::string version = "GNU libiconv ";
     version += std::to_string(major);
     version += '.';

@@ -183,7 +183,7 @@ void answered(release::DownloadCheck& check, FuzzedDataProvider& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
-    report::Fetch fetch;
+    report::PageFetch fetch;
     fetch.outcome = outcome(data);
     fetch.outcome.tls = static_cast<platform::TlsProtocol>(
         data.ConsumeIntegralInRange<int>(0, static_cast<int>(platform::TlsProtocol::Tls13)));

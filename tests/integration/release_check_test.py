@@ -443,30 +443,39 @@ class ReleaseCheckTest(unittest.TestCase):
         longest = b"http://mirror.example/" + b"a" * (2082 - 22)  # the most Windows takes
         wide = "http://mirror.example/".encode() + "中".encode() * 2060 + b"a"  # one UTF-16 unit per character
         cases = [
-            # name, download 2, the warning (None: the address is opened)
-            ("OtherScheme", b"ftp://mirror.example/a b.zip", "it does not begin with http:// or https://"),
-            ("DoubleQuote", b'http://mirror.example/a"b.zip', "it holds a double quote (0x22) at byte offset 23"),
-            ("Space", b"http://mirror.example/a b.zip", "it holds a space (0x20) at byte offset 23"),
-            ("ControlByte", b"http://mirror.example/a\x1bb.zip", "it holds a control byte (0x1B) at byte offset 23"),
-            ("NothingAfterScheme", b"https://", "nothing follows the scheme"),
-            ("AtTheLengthLimit", longest, None),
+            # name, download 2, the warning (None: the address is opened), its reason in the JSON report
+            ("OtherScheme", b"ftp://mirror.example/a b.zip", "it does not begin with http:// or https://",
+             "not-web-scheme"),
+            ("DoubleQuote", b'http://mirror.example/a"b.zip', "it holds a double quote (0x22) at byte offset 23",
+             "double-quote"),
+            ("Space", b"http://mirror.example/a b.zip", "it holds a space (0x20) at byte offset 23", "space"),
+            ("ControlByte", b"http://mirror.example/a\x1bb.zip", "it holds a control byte (0x1B) at byte offset 23",
+             "control-byte"),
+            ("NothingAfterScheme", b"https://", "nothing follows the scheme", "nothing-after-scheme"),
+            ("AtTheLengthLimit", longest, None, None),
             ("OneOverTheLengthLimit", longest + b"b",
              "it is longer than 2082 characters (UTF-16 units), the most that Windows takes; "
-             "the character at byte offset 2082 is one too many"),
+             "the character at byte offset 2082 is one too many", "too-long"),
             ("OverTheLimitInChineseCharacters", wide,
              "it is longer than 2082 characters (UTF-16 units), the most that Windows takes; "
-             f"the character at byte offset {22 + 2060 * 2} is one too many"),
+             f"the character at byte offset {22 + 2060 * 2} is one too many", "too-long"),
         ]
-        for name, address, warning in cases:
+        for name, address, warning, reason in cases:
             with self.subTest(name):
-                body = self.pages.good.replace(MIRROR, address)
-                code, out, _ = run([self.pages.write(name + ".html", body)])
+                page = self.pages.write(name + ".html", self.pages.good.replace(MIRROR, address))
+                code, out, _ = run([page])
                 self.assertEqual(code, 0)  # the fields are all there; the warning is for a person
                 report = out.decode()
                 if warning is None:
                     self.assertNotIn("would not open", report)  # (it is plain http: that warning may stand)
                 else:
                     self.assertIn(f"warning: the updater would not open download 2: {warning}\n", report)
+                _, out, _ = run(["--json", page])
+                warnings = json.loads(out)["warnings"]
+                self.assertEqual([w["reason"] for w in warnings if w["code"] == "refused-address"],
+                                 [reason] if reason else [])
+                self.assertEqual([w["reason"] for w in warnings if w["code"] != "refused-address"],
+                                 [None] * (len(warnings) - bool(reason)))
 
 
 class BuiltInAddressTest(unittest.TestCase):

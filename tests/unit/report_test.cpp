@@ -1,13 +1,19 @@
 // release-check's report: text from outside shown so that it cannot drive a
-// terminal or break the JSON, and every code it prints documented.
+// terminal or break the JSON, words filled without reading what goes into
+// them, and every code and option documented.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "tools/options.h"
+#include "tools/outside_text.h"
 #include "tools/report.h"
 
 namespace report {
@@ -97,9 +103,10 @@ TEST(OutsideText, ControlsAndBytesThatAreNotUtf8AreEscaped) {
 }
 
 TEST(OutsideText, PageValuesAreConvertedThenEscaped) {
-    EXPECT_EQ(shown("7.14\r"), "7.14\\r");
-    EXPECT_EQ(shown("\xBA\xF3\xCE\xC4\xB1\xBE"), "\xE5\x90\x8E\xE6\x96\x87\xE6\x9C\xAC");  // 后文本
-    EXPECT_EQ(shown("a\xBA"), "a\\xBA");  // half a character: no conversion, every byte of 0x80 or more escaped
+    EXPECT_EQ(pageValueForTerminal("7.14\r"), "7.14\\r");
+    EXPECT_EQ(pageValueForTerminal("\xBA\xF3\xCE\xC4\xB1\xBE"), "\xE5\x90\x8E\xE6\x96\x87\xE6\x9C\xAC");  // 后文本
+    // half a character: no conversion, every byte of 0x80 or more escaped
+    EXPECT_EQ(pageValueForTerminal("a\xBA"), "a\\xBA");
 }
 
 TEST(Vocabulary, TimeOutsAreWordedWithTheLimitsUsed) {
@@ -124,7 +131,7 @@ TEST(Vocabulary, TimeOutsAreWordedWithTheLimitsUsed) {
     const release::ExtractionTrace trace;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fetch fetch{c.limits, {c.end, 0, ""}, {}};
+        PageFetch fetch{c.limits, {c.end, 0, ""}, {}};
         const Report report = makeReport({SourceKind::Url, "http://127.0.0.1:1/"}, 0, fetch, info, trace,
                                          release::downloadAddresses(info));
         ASSERT_TRUE(report.fetchEnded);
@@ -132,25 +139,81 @@ TEST(Vocabulary, TimeOutsAreWordedWithTheLimitsUsed) {
     }
 }
 
+// release-check(1) as text: roff writes a hyphen as \-, read back here.
+std::string manualText(std::istream& roff) {
+    std::stringstream text;
+    text << roff.rdbuf();
+    std::string manual = text.str();
+    for (std::size_t at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at))
+        manual.replace(at, 2, "-");
+    return manual;
+}
+
 TEST(Vocabulary, EveryCodeIsInTheManualPage) {
     std::ifstream file(TESSMOOR_MANUAL_PAGE);
     ASSERT_TRUE(file) << TESSMOOR_MANUAL_PAGE;
-    std::stringstream text;
-    text << file.rdbuf();
-    // roff writes a hyphen as \-; read it back (appending: replace() in place
-    // trips a false -Wrestrict of GCC 12 at -O3).
-    std::string manual;
-    const std::string roff = text.str();
-    for (std::size_t i = 0; i < roff.size(); ++i) {
-        if (roff[i] == '\\' && i + 1 < roff.size() && roff[i + 1] == '-') continue;
-        manual += roff[i];
-    }
+    const std::string manual = manualText(file);
     const auto codes = everyCode();
     EXPECT_FALSE(codes.empty());
     for (const std::string_view code : codes) {
         SCOPED_TRACE(std::string(code));
         EXPECT_NE(manual.find(code), std::string::npos);
     }
+}
+
+TEST(Vocabulary, WhatFillsTheWordsIsNotReadForPlaceholders) {
+    const struct {
+        const char* name;
+        std::string words;
+        std::string filled;
+    } cases[] = {
+        {"Filled", fill("answered with status {status}", {{"status", "404"}}), "answered with status 404"},
+        {"ValueHoldingAPlaceholder", fill("{a} and {b}", {{"a", "{b}"}, {"b", "x"}}), "{b} and x"},
+        {"PlaceholderWithoutAValue", fill("no {such} value", {}), "no {such} value"},
+        {"BraceWithoutItsEnd", fill("a { b", {{"b", "x"}}), "a { b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.words, c.filled);
+    }
+    // A server's words go into a finding as they are, whatever braces they hold.
+    release::DownloadCheck check;
+    check.head.outcome = {platform::HttpEnd::Answered, 200, ""};
+    check.head.contentType = "text/{status}";
+    EXPECT_EQ(downloadProblem(release::DownloadProblem::NotAFile, check).words,
+              "the answer is a page or text (text/{status}), not a file: a \"not found\" page under status 200?");
+}
+
+TEST(Options, TheManualPageListsEveryOptionAndNoOther) {
+    std::ifstream file(TESSMOOR_MANUAL_PAGE);
+    ASSERT_TRUE(file) << TESSMOOR_MANUAL_PAGE;
+    const std::string manual = manualText(file);
+    const std::size_t from = manual.find("\n.SH OPTIONS\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = manual.substr(from, manual.find("\n.SH ", from + 1) - from);
+    // Each entry is a .TP and the line after it: .B --json, .BI --field " NAME", .BR -h ", " --help.
+    std::map<std::string, std::string> listed;  // each name with its argument
+    std::istringstream lines(section);
+    for (std::string line; std::getline(lines, line);) {
+        if (line != ".TP" || !std::getline(lines, line)) continue;
+        std::replace(line.begin(), line.end(), '"', ' ');
+        std::istringstream words(line.substr(line.find(' ') + 1));
+        std::vector<std::string> names;
+        std::string argument;
+        for (std::string word; words >> word;) {
+            if (word[0] == '-')
+                names.push_back(word);
+            else if (std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+                argument = word;
+        }
+        for (const std::string& name : names) listed[name] = argument;
+    }
+    std::map<std::string, std::string> table;
+    for (const Option& option : OPTIONS) {
+        table[std::string(option.name)] = option.argument;
+        if (!option.alias.empty()) table[std::string(option.alias)] = option.argument;
+    }
+    EXPECT_EQ(listed, table);
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+#include "tools/options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/outside_text.h"
+
+namespace report {
+namespace {
+
+const Option* optionNamed(std::string_view name) {
+    for (const Option& option : OPTIONS)
+        if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
+    return nullptr;
+}
+
+std::string nameOf(OptionId id) {
+    for (const Option& option : OPTIONS)
+        if (option.id == id) return std::string(option.name);
+    return {};
+}
+
+const Field* fieldNamed(std::string_view name) {
+    for (const Field& field : FIELDS)
+        if (field.name == name) return &field;
+    return nullptr;
+}
+
+// A time limit as curl's --max-time takes it: seconds, a decimal number above 0.
+std::optional<std::chrono::milliseconds> secondsArgument(const std::string& text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(seconds > 0) || seconds > 86'400) return std::nullopt;
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+}
+
+// A limit in seconds as --help names the updater's own: a plain number.
+std::string secondsNumber(std::chrono::milliseconds limit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(limit.count()) / 1000);
+    return text;
+}
+
+// Where an option's words begin: the option column.
+constexpr std::size_t WORDS_COLUMN = 16;
+constexpr std::size_t HELP_WIDTH = 79;
+
+// One line of an option's words, broken at its spaces where it is longer
+// than the room beside the option column.
+std::string brokenToFit(std::string_view line) {
+    constexpr std::size_t room = HELP_WIDTH - WORDS_COLUMN;
+    std::string out;
+    while (line.size() > room) {
+        const std::size_t space = line.rfind(' ', room);
+        if (space == std::string_view::npos || space == 0) break;
+        out.append(line.substr(0, space));
+        out += '\n';
+        line.remove_prefix(space + 1);
+    }
+    out.append(line);
+    return out;
+}
+
+// "  --name ARGUMENT  words", its words' lines below each other in the option column.
+std::string optionLines(const Option& option, std::initializer_list<Filling> fillings) {
+    std::string out = "  ";
+    out += option.name;
+    if (!option.argument.empty()) {
+        out += ' ';
+        out += option.argument;
+    }
+    // The words begin beside a short name, below a long one.
+    if (out.size() < WORDS_COLUMN)
+        out.append(WORDS_COLUMN - out.size(), ' ');
+    else
+        out += '\n' + std::string(WORDS_COLUMN, ' ');
+    const std::string words = fill(option.words, fillings);
+    for (std::size_t from = 0; from <= words.size();) {
+        const std::size_t end = std::min(words.find('\n', from), words.size());
+        std::string line = brokenToFit(std::string_view(words).substr(from, end - from));
+        for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 1))
+            line.insert(at + 1, WORDS_COLUMN, ' ');
+        if (from > 0) out += std::string(WORDS_COLUMN, ' ');
+        out += line;
+        out += '\n';
+        from = end + 1;
+    }
+    return out;
+}
+
+std::string fieldNames() {
+    std::string names;
+    for (const Field& field : FIELDS) {
+        if (!names.empty()) names += ", ";
+        names += field.name;
+    }
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::string> readArguments(const std::vector<std::string>& args, CommandLine& line) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const Option* option = optionsEnded ? nullptr : optionNamed(arg);
+        if (option == nullptr) {
+            if (!optionsEnded && arg.size() > 1 && arg[0] == '-') return say(Phrase::UnknownOption, {{"option", arg}});
+            if (line.source) return say(Phrase::TwoSources);
+            line.source = arg;
+            continue;
+        }
+        const std::string name(option->name);
+        bool given = false;  // an option that takes an argument, given before
+        switch (option->id) {
+            case OptionId::Help: line.help = true; return std::nullopt;
+            case OptionId::Version: line.version = true; return std::nullopt;
+            case OptionId::EndOfOptions: optionsEnded = true; continue;
+            case OptionId::CheckDownloads: line.checkDownloads = true; continue;
+            case OptionId::Json: line.json = true; continue;
+            case OptionId::Field: given = line.field != nullptr; break;
+            case OptionId::CaFile: given = line.caFile.has_value(); break;
+            case OptionId::ConnectTimeout: given = line.connectTimeout.has_value(); break;
+            case OptionId::MaxTime: given = line.totalTimeout.has_value(); break;
+        }
+        if (given) return say(Phrase::GivenTwice, {{"option", name}});
+        if (i + 1 == args.size()) return fill(option->withoutArgument, {{"option", name}});
+        const std::string& value = args[++i];
+        if (option->id == OptionId::Field) {
+            line.field = fieldNamed(value);
+            if (line.field == nullptr) return say(Phrase::UnknownField, {{"name", value}});
+        } else if (option->id == OptionId::CaFile) {
+            line.caFile = value;
+        } else {
+            auto& limit = option->id == OptionId::MaxTime ? line.totalTimeout : line.connectTimeout;
+            limit = secondsArgument(value);
+            if (!limit) return say(Phrase::NotSeconds, {{"option", name}, {"value", value}});
+        }
+    }
+    if (line.field != nullptr && (line.json || line.checkDownloads))
+        return say(Phrase::FieldAlone, {{"option", nameOf(line.json ? OptionId::Json : OptionId::CheckDownloads)}});
+    return std::nullopt;
+}
+
+std::string helpText() {
+    const platform::HttpLimits updaters;
+    std::string help = say(Phrase::HelpUsage) + "\n\n" + say(Phrase::HelpWhat) + "\n\n" +
+                       say(Phrase::HelpSource, {{"page", std::string(release::RELEASE_PAGE_URL)}}) + "\n\n" +
+                       say(Phrase::HelpOptions) + "\n";
+    for (const Option& option : OPTIONS)
+        help += optionLines(option, {{"fields", fieldNames()},
+                                     {"connect", secondsNumber(updaters.connectTimeout)},
+                                     {"total", secondsNumber(updaters.totalTimeout)}});
+    help += "\n" + say(Phrase::HelpReport) + "\n\n" +
+            say(Phrase::HelpPage, {{"prefix", std::string(release::DOWNLOAD_URL_PREFIX)},
+                                   {"suffix", std::string(release::DOWNLOAD_URL_SUFFIX)}}) +
+            "\n\n" + say(Phrase::HelpExitStatus) + "\n";
+    return help;
+}
+
+std::string versionText(std::string_view version, std::string_view converter) {
+    return say(Phrase::Version, {{"version", std::string(version)}, {"converter", std::string(converter)}}) + "\n";
+}
+
+std::string errorLine(std::string_view words) {
+    return terminalText(say(Phrase::ErrorLine, {{"error", std::string(words)}})) + "\n";
+}
+
+std::string usageErrorLine(std::string_view words) {
+    return errorLine(say(Phrase::UsageError, {{"error", std::string(words)}}));
+}
+
+}  // namespace report

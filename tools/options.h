@@ -1,0 +1,93 @@
+// release-check's command line: one table of its options, which the parser,
+// --help and the test against release-check(1) all read.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/report.h"
+
+namespace report {
+
+enum class OptionId { Field, CheckDownloads, Json, CaFile, ConnectTimeout, MaxTime, Help, Version, EndOfOptions };
+
+struct Option {
+    OptionId id;
+    std::string_view name;
+    std::string_view alias;     // a second name, or empty
+    std::string_view argument;  // what follows it, or empty for none
+    // What it does, as --help says it, in lines as they are to break, each
+    // indented to the option column; a line too long for the room beside
+    // that column (the list of field names) breaks at its spaces.
+    std::string_view words;
+    // The usage error when its argument is missing: {option} names it.
+    std::string_view withoutArgument;
+};
+
+// In the order --help lists them.
+inline constexpr Option OPTIONS[] = {
+    {OptionId::Field, "--field", "", "NAME",
+     "print exactly that field's bytes on standard output and\n"
+     "nothing else: GB18030, as the updater holds them, no newline.\n"
+     "NAME is one of {fields}.",
+     "{option} needs a NAME"},
+    {OptionId::CheckDownloads, "--check-downloads", "", "",
+     "also ask the server of each download address that the\n"
+     "updater would open, the way a browser starts a download\n"
+     "(HEAD; where it does not settle it, a GET of the first\n"
+     "byte, which decides), and report the final address,\n"
+     "status, size, type, last change and time; a problem when\n"
+     "no file would come (no answer, time-out, status 400 or\n"
+     "above, a redirect to another scheme, a size of 0, an HTML\n"
+     "or text answer at download 1; at download 2, a web page\n"
+     "is a note: it may be a landing page)",
+     ""},
+    {OptionId::Json, "--json", "", "", "the report as one JSON object (see release-check(1))", ""},
+    {OptionId::CaFile, "--cacert", "", "FILE",
+     "trust the CA certificates in FILE (PEM) instead of the\n"
+     "system's, for a private or test root: for the page, its\n"
+     "TLS 1.2 check and the download checks (not in the Windows\n"
+     "build, whose WinINet trusts the Windows certificate store)",
+     "{option} needs a FILE"},
+    {OptionId::ConnectTimeout, "--connect-timeout", "", "SECONDS",
+     "give up a connection after SECONDS instead of the updater's\n"
+     "{connect} (a decimal number: 1.5)",
+     "{option} needs SECONDS"},
+    {OptionId::MaxTime, "--max-time", "", "SECONDS",
+     "give up each request after SECONDS in all instead of the\n"
+     "updater's {total}; the report says the limits it used",
+     "{option} needs SECONDS"},
+    {OptionId::Help, "--help", "-h", "", "show this help and exit", ""},
+    {OptionId::Version, "--version", "", "", "show the version and the libiconv it converts with, and exit", ""},
+    {OptionId::EndOfOptions, "--", "", "", "the next argument is SOURCE even if it begins with -", ""},
+};
+
+// What the command line asks for.
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    const Field* field = nullptr;  // --field
+    bool checkDownloads = false;
+    bool json = false;
+    std::optional<std::string> caFile;
+    std::optional<std::chrono::milliseconds> connectTimeout;
+    std::optional<std::chrono::milliseconds> totalTimeout;
+    std::optional<std::string> source;
+};
+
+// Reads the arguments (UTF-8) into line; returns the usage error's words, or
+// nothing when they make sense. --help and --version end the reading.
+std::optional<std::string> readArguments(const std::vector<std::string>& args, CommandLine& line);
+
+std::string helpText();
+std::string versionText(std::string_view version, std::string_view converter);
+
+// A line for standard error: release-check's name, then the words, escaped.
+std::string errorLine(std::string_view words);
+// The same for a usage error, with where to read more.
+std::string usageErrorLine(std::string_view words);
+
+}  // namespace report

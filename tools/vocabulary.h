@@ -1,0 +1,163 @@
+// release-check's vocabulary: every code a program reads and every word a
+// person reads, each in one row of a table. A finding's row holds its stable
+// code and its words; the report's labels and the command's own words (its
+// help, usage errors and version) are rows of words alone. The options'
+// words are the options table's (options.h).
+//
+// Words are templates: outside text and numbers stand in them as {name}
+// placeholders, filled in after the words are chosen, so that the words of
+// each row are one whole sentence, whatever goes into it. Every row's words
+// become text through fill(), and nowhere else.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/http.h"
+#include "platform/shell.h"
+#include "release/download_check.h"
+#include "release/release_page_reader.h"
+
+namespace report {
+
+// One placeholder's value.
+struct Filling {
+    std::string_view name;
+    std::string value;
+};
+
+// words with each {name} replaced by its filling's value. Only the words are
+// read for placeholders, never a value (outside text may hold braces); a
+// placeholder without a filling stays as written.
+std::string fill(std::string_view words, std::initializer_list<Filling> fillings = {});
+
+// What the report found: a stable code for programs, and words for people.
+// The words may hold text from outside; each view shows them through its own
+// escaping (outside_text.h).
+struct Finding {
+    std::string code;
+    std::string words;
+};
+
+enum class SourceKind { BuiltIn, Url, StandardInput, File };
+
+// The two download addresses, as the window's buttons number them.
+enum class Download { First, Second };
+
+// ------------------------------------------------------------ findings
+
+// How a request ended. page: the updater's fetch of its page, whose body the
+// updater uses whatever happened; else a download's probe, whose answer
+// stands once its headers arrived.
+Finding requestEnded(const platform::HttpOutcome& outcome, const platform::HttpLimits& limits, bool page);
+// A download that is not requested (the updater would not open it).
+Finding notRequested();
+// The TLS protocol the page came over, where the backend says.
+std::optional<Finding> tlsOfPage(platform::TlsProtocol protocol);
+
+// Why a field is empty, from its trace; nothing when the trace names no problem.
+// fetch: how the page fetch ended, when there was one.
+std::optional<Finding> whyPageTextIsEmpty(SourceKind source, const release::PageTrace& page,
+                                          const platform::HttpOutcome* fetch);
+std::optional<Finding> whyAddressIsEmpty(const release::LinkTrace& link, bool lfLineEndsOnly, std::string_view marker);
+std::optional<Finding> whyVersionIsEmpty(release::VersionProblem problem);
+
+Finding downloadProblem(release::DownloadProblem problem, const release::DownloadCheck& check);
+
+// Warnings about a download address.
+Finding refusedAddress(Download download, std::string_view address, const platform::AddressCheck& check);
+Finding plainHttp(Download download);
+Finding runsOverLineBreak(Download download, std::string_view marker);
+Finding cutAtSentinel(Download download);
+// A warning about the page: an https hop that older Windows could not reach.
+Finding tls12Refused(const platform::Tls12Refusal& refusal);
+
+// Notes.
+Finding zeroByteNote(std::size_t offset);
+Finding mirrorWithoutVersion(Download download, std::string_view latestVersion);
+Finding webPage(Download download);
+
+// The code of each value that the JSON report names.
+std::string_view sourceCode(SourceKind kind);
+std::string_view methodCode(platform::ProbeMethod method);  // HEAD or GET
+std::string methodWords(platform::ProbeMethod method);      // HEAD, GET of the first byte
+std::string_view addressProblemCode(platform::AddressProblem problem);
+
+// Every code, from the one table of each: what release-check(1) documents.
+std::vector<std::string_view> everyCode();
+
+// ------------------------------------------------------------ words alone
+
+enum class Phrase {
+    // Parts of the findings' words.
+    PageSearchedAllTheSame,
+    PageUsedAsFarAsItArrived,
+    WithDetail,
+    NotRequested,
+    PlainHttpRisk,
+    // Names in the report.
+    Download1,
+    Download2,
+    StandardInput,
+    Seconds,
+    Milliseconds,
+    // The text report's labels and values.
+    SourceLabel,
+    SourceValue,
+    FetchLabel,
+    TlsLabel,
+    PageTextLabel,
+    PageTextValue,
+    LatestVersionLabel,
+    Download1Label,
+    Download2Label,
+    Empty,
+    WarningLabel,
+    NoteLabel,
+    ProblemLabel,
+    CheckDownloadLabel,
+    Asked,
+    AskedTwice,
+    AddressLabel,
+    SizeLabel,
+    SizeValue,
+    SizeUnknown,
+    ContentTypeLabel,
+    NoContentType,
+    LastModifiedLabel,
+    NoLastModified,
+    TimeLabel,
+    // The command's words.
+    HelpUsage,
+    HelpWhat,
+    HelpSource,
+    HelpOptions,
+    HelpReport,
+    HelpPage,
+    HelpExitStatus,
+    Version,
+    ErrorLine,  // every line release-check writes to standard error
+    UsageError,
+    UnknownOption,
+    GivenTwice,
+    UnknownField,
+    NotSeconds,
+    TwoSources,
+    FieldAlone,
+    CaFileRefused,  // the Windows build's answer to --cacert
+    CannotReadCaFile,
+    CannotReadStandardInput,
+    CannotReadFile,
+};
+
+// A phrase's words, filled.
+std::string say(Phrase phrase, std::initializer_list<Filling> fillings = {});
+
+// The name of a download address ("download 1").
+std::string downloadName(Download download);
+
+}  // namespace report
