@@ -19,6 +19,7 @@ import builds
 # Loopback: a build whose addresses cross no network gets no plain-http warning.
 SAMPLE_PREFIX = "http://127.0.0.1/KALMERDINE_"
 WORK = builds.WORK
+# Written here on purpose, not read from the build: the sizes the package must hold.
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
