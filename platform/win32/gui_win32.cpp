@@ -13,11 +13,11 @@
 #include "platform/gui.h"
 #include "platform/reading_order.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/window_class.h"
 
 namespace platform {
 namespace {
 
-constexpr wchar_t WINDOW_CLASS[] = L"TessmoorUpdaterWindow";
 constexpr UINT WM_CROSS_THREAD_WORK = WM_APP + 1;
 constexpr UINT WM_DPICHANGED_MESSAGE = 0x02E0;  // WM_DPICHANGED, newer than the headers' Windows 7 target
 constexpr int FIRST_CONTROL_ID = 100;

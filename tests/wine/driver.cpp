@@ -31,9 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/window_class.h"
+
 namespace {
 
-constexpr wchar_t WINDOW_CLASS[] = L"TessmoorUpdaterWindow";
+using platform::WINDOW_CLASS;
 
 std::string json(const std::wstring& text) {
     std::string out = "\"";
