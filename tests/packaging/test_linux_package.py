@@ -100,6 +100,7 @@ class DebPackage(unittest.TestCase):
             if "Files" in fields:
                 files[fields["Files"]] = fields["License"]
         self.assertEqual(files.get("*"), "MIT")
+        # The pinned folder and version written out on purpose: what the shipped copyright file must say.
         self.assertEqual(files.get("build/deps/iconv-3.0.1/deps/libiconv/*"), "LGPL-2+")
         # Every licence named has its text (or, for the LGPL, Debian's copy) in a paragraph of its own.
         standalone = {p.splitlines()[0].split(": ", 1)[1] for p in paragraphs if p.startswith("License: ")}
