@@ -163,7 +163,7 @@ void layOut(WindowState& state) {
 // MSAA, and the screen readers on it, list a window's children in z-order,
 // which CreateWindowEx makes the creation order. Restacked top to bottom, they
 // read as the window does; no two overlap, so nothing on screen changes. Tab
-// follows z-order too: it now goes through the buttons in reading order.
+// follows z-order too, so it goes through the buttons in reading order.
 void stackInReadingOrder(WindowState& state) {
     HWND above = HWND_TOP;
     for (const std::size_t i : readingOrder(state.definition.controls)) {
