@@ -49,8 +49,7 @@ std::string makePage(std::size_t size, double markersAt) {
     const std::string links = "<script type=\"text/javascript\">\r\nvar link1 = \"" +
                               std::string(release::DOWNLOAD_URL_PREFIX) + "7.14" +
                               std::string(release::DOWNLOAD_URL_SUFFIX) +
-                              "\";\r\nvar link2 = \"http://mirror.tessmoor.example/KALMERDINE_7.14.zip\";\r\n"
-                              "</script>\r\n";
+                              "\";\r\nvar link2 = \"" TESSMOOR_SAMPLE_MIRROR "\";\r\n</script>\r\n";
     const std::string tail = "</body>\r\n</html>\r\n";
     const std::size_t linksAt = static_cast<std::size_t>(static_cast<double>(size) * markersAt);
 

@@ -1,10 +1,12 @@
 # What the Python tests and the scripts need to know about this build: one list
 # of NAME=VALUE entries, the only list of them. Every Python test gets it as
 # its environment (tessmoor_python_test); the programs that run outside CTest
-# (scripts/demo, scripts/bench, bench/, the release tests' other trees) read
+# (scripts/demo, scripts/bench, bench/, the packaging tests' other trees) read
 # the same entries from build-facts.env in the build tree.
-# tests/support/buildfacts.py reads either, and nothing else reads them: each
-# TESSMOOR_NAME here is its facts.name (TESSMOOR_RELEASE_CHECK: release_check).
+# tests/support/buildfacts.py reads either: each TESSMOOR_NAME here is its
+# facts.name (TESSMOOR_RELEASE_CHECK: release_check). The one other reader is
+# tests/wine/wine-run, CMake's emulator for a Windows build, which takes the
+# Wine folders from the file.
 #
 # Executables are named by target; a target this build does not make (the
 # window probe in a Windows build, the Wine driver in a Linux one) is empty.

@@ -1,5 +1,6 @@
-// ASCII letters in any case, as URL schemes, header names, media types and
-// encoding names are compared. Other bytes compare as they are.
+// ASCII letters in any case, as URL schemes, header names, media types,
+// encoding names and the text operations' case-insensitive search compare
+// them. Other bytes compare as they are.
 #pragma once
 
 #include <algorithm>

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace release {
 namespace {
 
@@ -13,13 +15,10 @@ using Size = std::string_view::size_type;
 // A byte of 0x80 or more leads a two-byte unit.
 constexpr Size unitWidth(unsigned char lead) { return lead >= 0x80 ? 2 : 1; }
 
-constexpr unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
 bool equalAt(std::string_view text, Size at, std::string_view needle, bool ignoreCase) {
     if (!ignoreCase) return std::memcmp(text.data() + at, needle.data(), needle.size()) == 0;
     for (Size i = 0; i < needle.size(); ++i)
-        if (asciiLower(static_cast<unsigned char>(text[at + i])) != asciiLower(static_cast<unsigned char>(needle[i])))
-            return false;
+        if (platform::asciiLower(text[at + i]) != platform::asciiLower(needle[i])) return false;
     return true;
 }
 

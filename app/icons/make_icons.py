@@ -11,6 +11,7 @@ import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The build installs each of these (CMakeLists.txt reads this line).
 PNG_SIZES = (16, 24, 32, 48, 64, 128, 256)
 ICO_BMP_SIZES = (16, 24, 32, 48)
 TOP = (138, 219, 83)      # the labels' green

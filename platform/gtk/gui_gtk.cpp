@@ -117,8 +117,10 @@ GdkPixbuf* readPng(const char* path) {
     return pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
 }
 
-// The sizes window managers show; larger ones only cost memory here.
-constexpr int ICON_SIZES[] = {16, 24, 32, 48, 64, 128};
+// The sizes the build installs (TESSMOOR_ICON_SIZES, from the icon's script).
+// Window managers show up to 128 pixels; larger ones only cost memory here.
+constexpr int ICON_SIZES[] = {TESSMOOR_ICON_SIZES};
+constexpr int LARGEST_ICON_SHOWN = 128;
 
 // The icon files are read straight from ../share/icons/hicolor beside the
 // executable, where both the build tree and an installed prefix keep them.
@@ -128,6 +130,7 @@ void useIcon(const ProgramFile& program) {
     if (!program.name) return;
     std::unique_ptr<GList, PixbufListDeleter> icons;
     for (const int size : ICON_SIZES) {
+        if (size > LARGEST_ICON_SHOWN) continue;
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         const std::string file = std::string(program.name.get()) + ".png";
         const GCharPtr path{g_build_filename(program.dir.get(), "..", "share", "icons", "hicolor", folder.c_str(),

@@ -13,11 +13,11 @@
 #include "platform/gui.h"
 #include "platform/reading_order.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/window_class.h"
 
 namespace platform {
 namespace {
 
-constexpr wchar_t WINDOW_CLASS[] = L"TessmoorUpdaterWindow";
 constexpr UINT WM_CROSS_THREAD_WORK = WM_APP + 1;
 constexpr UINT WM_DPICHANGED_MESSAGE = 0x02E0;  // WM_DPICHANGED, newer than the headers' Windows 7 target
 constexpr int FIRST_CONTROL_ID = 100;
@@ -163,7 +163,7 @@ void layOut(WindowState& state) {
 // MSAA, and the screen readers on it, list a window's children in z-order,
 // which CreateWindowEx makes the creation order. Restacked top to bottom, they
 // read as the window does; no two overlap, so nothing on screen changes. Tab
-// follows z-order too: it now goes through the buttons in reading order.
+// follows z-order too, so it goes through the buttons in reading order.
 void stackInReadingOrder(WindowState& state) {
     HWND above = HWND_TOP;
     for (const std::size_t i : readingOrder(state.definition.controls)) {

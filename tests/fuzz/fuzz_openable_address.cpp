@@ -20,6 +20,7 @@ namespace {
 
 std::optional<std::string> opened;
 
+// Its own on purpose, not platform/ascii.h: a reference shares no code with what it checks.
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool startsWithFolded(std::string_view text, std::string_view prefix) {

@@ -15,6 +15,7 @@ using Position = std::int32_t;
 
 inline bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
+// Its own on purpose, not platform/ascii.h: a reference shares no code with what it checks.
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::size_t skipFor(Position start) { return start > 1 ? static_cast<std::size_t>(start - 1) : 0; }

@@ -9,11 +9,12 @@ The rows' addresses stand on the build's DOWNLOAD_URL_PREFIX, so that the
 version the rules give can be found.
 """
 
+import buildfacts
 import pages
 
 SUFFIX = ".zip?update=21"
 # The second address: one that is opened. What xdg-open must receive for the "下载2" click.
-PLAIN = "http://mirror.tessmoor.example/KALMERDINE_7.14.zip"
+PLAIN = buildfacts.load().sample_mirror
 MIB = 1 << 20
 # A version of a mebibyte, so the first address is over a mebibyte too: plain
 # http with no forbidden byte, but far over the length that the address check

@@ -35,11 +35,10 @@ using std::chrono::milliseconds;
 using namespace std::chrono_literals;
 using platform::HttpEnd;
 
-// The page path and the sample page's second address, as the build has them.
+// The page path and the sample page's second address, as the build has them;
+// the table's page (behaviour_page.html.in) has the same second address.
 constexpr std::string_view PAGE_PATH = TESSMOOR_SAMPLE_PAGE_PATH;
 constexpr std::string_view SAMPLE_MIRROR = TESSMOOR_SAMPLE_MIRROR;
-// The second address of the table's page (behaviour_page.html.in).
-constexpr std::string_view FIXTURE_MIRROR = "http://mirror.tessmoor.example/KALMERDINE_7.14.zip";
 
 // What httpGet must return.
 enum class Body {
@@ -290,7 +289,7 @@ TEST_P(HttpBehaviour, BodyValuesEndAndRequestsAreWhatTheRulesGive) {
             EXPECT_EQ(info.pageText, platform::utf8ToGb18030(body));
             EXPECT_EQ(info.download1Url, std::string(release::DOWNLOAD_URL_PREFIX) + "7.14.zip?update=21");
             EXPECT_EQ(info.latestVersion, "7.14");
-            EXPECT_EQ(info.download2Url, FIXTURE_MIRROR);
+            EXPECT_EQ(info.download2Url, SAMPLE_MIRROR);
             break;
         case Values::NoLink:
         case Values::Empty:

@@ -20,8 +20,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Runs a Windows program, or a Wine tool such as wineboot, under the Wine that
 # TESSMOOR_WINE_ARCH names (win32 or win64), by whichever route this machine has.
 WINE = os.path.join(HERE, "..", "wine", "wine-run")
-# The machine's wineserver (64-bit) serves 32-bit and 64-bit Wine alike.
-WINESERVER = "/usr/lib/wine/wineserver"
+# The wineserver that every route uses, as wine-run names it.
+WINESERVER = subprocess.run([WINE, "--wineserver"], check=True, capture_output=True, text=True).stdout.strip()
 WINE_FONTS = "/usr/share/wine/fonts"  # fonts-wine
 CJK_FACE = "WenQuanYi Micro Hei"  # fonts-wqy-microhei
 CJK_FILE = "wqy-microhei.ttc"

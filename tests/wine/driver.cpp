@@ -30,10 +30,11 @@
 #include <vector>
 
 #include "json_writer.h"
+#include "platform/win32/window_class.h"
 
 namespace {
 
-constexpr wchar_t WINDOW_CLASS[] = L"TessmoorUpdaterWindow";
+using platform::WINDOW_CLASS;
 
 // Left, top, width, height.
 void rect(JsonWriter& json, const RECT& r) {

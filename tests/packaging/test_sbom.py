@@ -5,8 +5,8 @@ Each package's tessmoor-updater.cdx.json is CycloneDX 1.5 that CycloneDX's own l
 strict JSON schema; scripts/setup-deps installs it). It names our programs, GNU libiconv with its licence and
 the pinned archive's SHA-256, and in the Windows zip the MinGW-w64 runtime, libstdc++ and libgcc with the
 versions of the toolchain that built them; in the .deb, the shared libraries of the package's Depends, as
-each program's dependencies. WindowsSbom reads the zip that release.win32_package makes, DebSbom the .deb
-that release.deb makes.
+each program's dependencies. WindowsSbom reads the zip that packaging.win32_package makes, DebSbom the .deb
+that packaging.deb makes.
 """
 
 import json
@@ -19,15 +19,15 @@ import unittest
 import zipfile
 
 import buildfacts
-import release_build
-from release_build import read
+import builds
+from builds import read
 
-sys.path.insert(0, os.path.join(release_build.SOURCE, "packaging", "third_party"))
+sys.path.insert(0, os.path.join(builds.SOURCE, "packaging", "third_party"))
 import third_party  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 VALIDATOR = os.path.join(HERE, "cyclonedx", "validate.js")
-VALIDATOR_MODULES = os.path.join(release_build.SOURCE, "build", "deps", "cyclonedx-validator", "node_modules")
+VALIDATOR_MODULES = os.path.join(builds.SOURCE, "build", "deps", "cyclonedx-validator", "node_modules")
 SBOM = "tessmoor-updater.cdx.json"
 LGPL = "LGPL-2.0-or-later"
 GCC_LICENCE = "GPL-3.0-or-later WITH GCC-exception-3.1"
@@ -35,7 +35,7 @@ GCC_LICENCE = "GPL-3.0-or-later WITH GCC-exception-3.1"
 
 def libiconv_pin():
     """The archive that scripts/deps/libiconv fetches and checks: (npm version, SHA-256)."""
-    text = read(os.path.join(release_build.SOURCE, "scripts", "deps", "libiconv")).decode()
+    text = read(os.path.join(builds.SOURCE, "scripts", "deps", "libiconv")).decode()
     pins = dict(re.findall(r"^iconv_(version|sha256)=(\S+)$", text, re.MULTILINE))
     return pins["version"], pins["sha256"]
 
@@ -97,8 +97,8 @@ class WindowsSbom(PackageSbom, unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.build_dir = release_build.preset_tree("win32")
-        cls.version = release_build.project_version(cls.build_dir)
+        cls.build_dir = builds.preset_tree("win32")
+        cls.version = builds.project_version(cls.build_dir)
         name = f"tessmoor-updater-{cls.version}-win32"
         cls.tmp = tempfile.TemporaryDirectory(prefix="sbom-test-")
         with zipfile.ZipFile(os.path.join(cls.build_dir, "packages", name + ".zip")) as package:
@@ -153,8 +153,8 @@ class DebSbom(PackageSbom, unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.build_dir = os.path.join(release_build.WORK, "linux-release")
-        cls.version = release_build.project_version(cls.build_dir)
+        cls.build_dir = os.path.join(builds.WORK, "linux-release")
+        cls.version = builds.project_version(cls.build_dir)
         packages = os.path.join(cls.build_dir, "packages")
         cls.deb = os.path.join(packages, next(n for n in os.listdir(packages) if n.endswith(".deb")))
         cls.tmp = tempfile.TemporaryDirectory(prefix="sbom-test-")
@@ -192,12 +192,12 @@ class DebSbom(PackageSbom, unittest.TestCase):
 
 class OneSourceOfFacts(unittest.TestCase):
     def test_the_repository_holds_the_notices_that_the_facts_give(self):
-        self.assertEqual(read(os.path.join(release_build.SOURCE, "THIRD-PARTY-NOTICES")).decode(),
+        self.assertEqual(read(os.path.join(builds.SOURCE, "THIRD-PARTY-NOTICES")).decode(),
                          third_party.notices(third_party.load_facts()),
                          "packaging/third_party/third_party.py notices > THIRD-PARTY-NOTICES")
 
     def test_the_notices_have_a_section_for_each_notice_and_none_for_a_thread_library(self):
-        notices = read(os.path.join(release_build.SOURCE, "THIRD-PARTY-NOTICES")).decode()
+        notices = read(os.path.join(builds.SOURCE, "THIRD-PARTY-NOTICES")).decode()
         sections = re.findall(r"^={78}\n(.+)\n={78}$", notices, re.MULTILINE)
         self.assertEqual(sections, ["GNU libiconv 1.14", "node-iconv support files", "MinGW-w64 runtime",
                                     "GCC runtime libraries"])

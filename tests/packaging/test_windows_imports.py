@@ -11,11 +11,11 @@ import re
 import subprocess
 import unittest
 
-import release_build
-from release_build import read
+import builds
+from builds import read
 
-LIST = os.path.join(release_build.SOURCE, "packaging", "windows-imports.txt")
-LIST_NAME = os.path.relpath(LIST, release_build.SOURCE)
+LIST = os.path.join(builds.SOURCE, "packaging", "windows-imports.txt")
+LIST_NAME = os.path.relpath(LIST, builds.SOURCE)
 EXECUTABLES = ("tessmoor-updater.exe", "release-check.exe")
 OBJDUMP = "i686-w64-mingw32-objdump"
 # What antivirus heuristics weigh as signs of code injection: another thread's context read or
@@ -79,7 +79,7 @@ def stale(listed, imported_by):
 class WindowsImports(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.bin = os.path.join(release_build.preset_tree("win32"), "bin")
+        cls.bin = os.path.join(builds.preset_tree("win32"), "bin")
         cls.listed = read_list()
         cls.imported = {exe: imports(os.path.join(cls.bin, exe)) for exe in EXECUTABLES}
 

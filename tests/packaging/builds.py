@@ -1,5 +1,5 @@
-"""Builds of the release presets: in their own trees, and in copies of the source tree, as a fresh clone
-would make them.
+"""Builds of the presets users get (win32, linux-release): in their own trees, and in copies of the
+source tree, as a fresh clone would make them.
 
 Each copy holds the sources (no build trees, no .git) and the GNU libiconv
 sources that scripts/setup-deps fetched (not its 32-bit Wine, nor the libiconv

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The Windows release: the win32 package, executables that two builds make byte for byte
+"""The Windows package: the win32 zip, executables that two builds make byte for byte
 alike, and Authenticode signing with scripts/sign.
 
 Win32Package makes the package of the win32 preset in its own tree, build/win32 (configured first if
@@ -15,11 +15,11 @@ import tempfile
 import unittest
 import zipfile
 
-import release_build
-from release_build import read
+import builds
+from builds import read
 import signing
 
-WORK = release_build.WORK
+WORK = builds.WORK
 # A copy at a path of another length: a build path anywhere in the file would show.
 SECOND = os.path.join(WORK, "win32-second-build-elsewhere")
 EXECUTABLES = ("tessmoor-updater.exe", "release-check.exe")
@@ -28,7 +28,7 @@ SBOM = "tessmoor-updater.cdx.json"  # test_sbom.py reads it
 
 
 def first_build():
-    return release_build.preset_tree("win32")
+    return builds.preset_tree("win32")
 
 
 def utf16(text):
@@ -37,11 +37,11 @@ def utf16(text):
 
 class Win32Package(unittest.TestCase):
     def test_zip_holds_both_programs_a_utf8_read_me_and_the_licences_beside_its_checksum(self):
-        build_dir, _ = release_build.configure(release_build.SOURCE, "win32")
-        release_build.build(build_dir, "package")
-        version = release_build.project_version(build_dir)
+        build_dir, _ = builds.configure(builds.SOURCE, "win32")
+        builds.build(build_dir, "package")
+        version = builds.project_version(build_dir)
         name = f"tessmoor-updater-{version}-win32"
-        release_build.checked_package_folder(self, os.path.join(build_dir, "packages"), name + ".zip")
+        builds.checked_package_folder(self, os.path.join(build_dir, "packages"), name + ".zip")
 
         with zipfile.ZipFile(os.path.join(build_dir, "packages", name + ".zip")) as package:
             self.assertEqual(sorted(package.namelist()),
@@ -53,7 +53,7 @@ class Win32Package(unittest.TestCase):
             # The repository's LICENSE and THIRD-PARTY-NOTICES with CR LF line ends, for Notepad.
             for notice in NOTICES:
                 with self.subTest(notice):
-                    source_text = read(os.path.join(release_build.SOURCE, notice[:-len(".txt")]))
+                    source_text = read(os.path.join(builds.SOURCE, notice[:-len(".txt")]))
                     self.assertEqual(package.read(f"{name}/{notice}"), source_text.replace(b"\n", b"\r\n"))
         # Notepad takes UTF-8 without a BOM for the ANSI code page.
         self.assertTrue(readme.startswith(b"\xef\xbb\xbf"), readme[:8])
@@ -72,9 +72,9 @@ class Win32Package(unittest.TestCase):
 
 class Win32Reproducible(unittest.TestCase):
     def test_a_second_clean_build_elsewhere_gives_the_same_executables_and_sbom(self):
-        source = release_build.copy_source(SECOND)
-        build_dir, _ = release_build.configure(source, "win32")
-        release_build.build(build_dir, "tessmoor-updater", "release-check", "tessmoor-sbom")
+        source = builds.copy_source(SECOND)
+        build_dir, _ = builds.configure(source, "win32")
+        builds.build(build_dir, "tessmoor-updater", "release-check", "tessmoor-sbom")
         sbom = os.path.join("packaging", SBOM)
         self.assertEqual(read(os.path.join(build_dir, sbom)), read(os.path.join(first_build(), sbom)))
         for exe in EXECUTABLES:

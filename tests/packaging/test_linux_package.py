@@ -14,11 +14,12 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-import release_build
+import builds
 
 # Loopback: a build whose addresses cross no network gets no plain-http warning.
 SAMPLE_PREFIX = "http://127.0.0.1/KALMERDINE_"
-WORK = release_build.WORK
+WORK = builds.WORK
+# Written here on purpose, not read from the build: the sizes the package must hold.
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
@@ -29,12 +30,12 @@ def run(*args, **kwargs):
 class DebPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.build_dir, _ = release_build.configure(
-            release_build.SOURCE, "linux-release",
+        cls.build_dir, _ = builds.configure(
+            builds.SOURCE, "linux-release",
             "RELEASE_PAGE_URL=https://www.tessmoor.example/p/download-orvelline-2016-chn",
             f"DOWNLOAD_URL_PREFIX={SAMPLE_PREFIX}", build_dir=os.path.join(WORK, "linux-release"))
-        release_build.build(cls.build_dir, "package")
-        cls.version = release_build.project_version(cls.build_dir)
+        builds.build(cls.build_dir, "package")
+        cls.version = builds.project_version(cls.build_dir)
         architecture = run("dpkg", "--print-architecture").stdout.strip()
         cls.name = f"tessmoor-updater_{cls.version}_{architecture}.deb"
         cls.deb = os.path.join(cls.build_dir, "packages", cls.name)
@@ -50,7 +51,7 @@ class DebPackage(unittest.TestCase):
         return os.path.join(self.root, "usr", *parts)
 
     def test_the_packages_folder_holds_the_deb_and_its_checksum(self):
-        release_build.checked_package_folder(self, os.path.join(self.build_dir, "packages"), self.name)
+        builds.checked_package_folder(self, os.path.join(self.build_dir, "packages"), self.name)
 
     def test_control_has_the_project_version_and_dependencies_from_the_programs(self):
         fields = run("dpkg-deb", "--field", self.deb, "Package", "Version", "Depends").stdout
@@ -86,8 +87,8 @@ class DebPackage(unittest.TestCase):
         # The licence and the third-party notices as the repository has them.
         for doc in ("LICENSE", "THIRD-PARTY-NOTICES"):
             with self.subTest(doc):
-                self.assertEqual(release_build.read(self.installed("share", "doc", "tessmoor-updater", doc)),
-                                 release_build.read(os.path.join(release_build.SOURCE, doc)))
+                self.assertEqual(builds.read(self.installed("share", "doc", "tessmoor-updater", doc)),
+                                 builds.read(os.path.join(builds.SOURCE, doc)))
 
     def test_copyright_names_our_licence_and_each_compiled_in_library(self):
         copyright_file = self.installed("share", "doc", "tessmoor-updater", "copyright")
@@ -99,14 +100,15 @@ class DebPackage(unittest.TestCase):
             if "Files" in fields:
                 files[fields["Files"]] = fields["License"]
         self.assertEqual(files.get("*"), "MIT")
+        # The pinned folder and version written out on purpose: what the shipped copyright file must say.
         self.assertEqual(files.get("build/deps/iconv-3.0.1/deps/libiconv/*"), "LGPL-2+")
         # Every licence named has its text (or, for the LGPL, Debian's copy) in a paragraph of its own.
         standalone = {p.splitlines()[0].split(": ", 1)[1] for p in paragraphs if p.startswith("License: ")}
         self.assertEqual(set(files.values()) - standalone, set())
-        notices = release_build.read(self.installed("share", "doc", "tessmoor-updater", "THIRD-PARTY-NOTICES")).decode()
+        notices = builds.read(self.installed("share", "doc", "tessmoor-updater", "THIRD-PARTY-NOTICES")).decode()
         # The archive the build really used: its set-up job pins its version and checksum.
         pins = dict(re.findall(r"^(iconv_version|iconv_sha256)=(\S+)$",
-                               release_build.read(os.path.join(release_build.SOURCE, "scripts", "deps",
+                               builds.read(os.path.join(builds.SOURCE, "scripts", "deps",
                                                                "libiconv")).decode(),
                                re.MULTILINE))
         for text in ("GNU libiconv 1.14", "GNU LIBRARY GENERAL PUBLIC LICENSE",
@@ -131,7 +133,7 @@ class DebPackage(unittest.TestCase):
         # The sample page as this build configured it.
         with open(os.path.join(self.build_dir, "sample_release_page.html"), "rb") as f:
             sample = f.read()
-        mirror = release_build.FACTS.sample_mirror.encode()
+        mirror = builds.FACTS.sample_mirror.encode()
         plain = "warning: download 2 is plain http: anyone on the network path"
         cases = [
             # name, page, what the report holds, what it must not

@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-import release_build
+import builds
 
 WARNING = "is plain http"
 
@@ -20,7 +20,7 @@ class ConfigureWarnings(unittest.TestCase):
 
     def configure(self, page, prefix):
         result = subprocess.run(
-            [release_build.CMAKE, "-S", release_build.SOURCE, "-B", self.tmp.name, "-G", "Ninja",
+            [builds.CMAKE, "-S", builds.SOURCE, "-B", self.tmp.name, "-G", "Ninja",
              "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
              f"-DRELEASE_PAGE_URL={page}", f"-DDOWNLOAD_URL_PREFIX={prefix}"],
             capture_output=True, text=True)
