@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/gtk/accessibility_bridge.h"
 #include "platform/gtk/frame_x11.h"
 #include "platform/gui.h"
 #include "platform/reading_order.h"
@@ -410,6 +411,9 @@ bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
     if (frameEstimated)
         if (auto extents = awaitFrameEstimate(gtk_widget_get_window(window.toplevel.get()), FRAME_ESTIMATE_WAIT))
             fitFrame(window, *extents);
+    // A registry slower than this shows the window unannounced rather than late.
+    constexpr std::chrono::milliseconds ACCESSIBILITY_REGISTRATION_WAIT{1000};
+    awaitAccessibilityRegistration(ACCESSIBILITY_REGISTRATION_WAIT);
     gtk_widget_show(window.toplevel.get());
     gtk_main();
     mainWindow = nullptr;
