@@ -15,14 +15,15 @@
 //                                                         went, and whether it went within 30 s; with move or
 //                                                         menu, from inside the modal loop of moving the window
 //                                                         or of its system menu (exit 1 if it never starts)
-//   driver accessible                                     the window's children as MSAA gives them to screen
-//                                                         readers (AccessibleChildren), in that order: name and
-//                                                         description of each
+//   driver accessible                                     the window and its children as MSAA gives them to
+//                                                         screen readers (AccessibleChildren, in that order):
+//                                                         name and description of each
 #include <windows.h>
 #include <oleacc.h>
 #include <shellapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ int alphaOf(HWND window) {
     return alpha;
 }
 
+// A window handle as a number (Wine's messages print it in hexadecimal).
+std::uintptr_t handle(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
+
 std::string stateJson(HWND window) {
     JsonWriter json;
     json.beginObject().key("window");
@@ -79,7 +83,7 @@ std::string stateJson(HWND window) {
     json.key("layered").value((exStyle & WS_EX_LAYERED) != 0);
     json.key("resizable").value((style & WS_THICKFRAME) != 0);
     json.key("maximizable").value((style & WS_MAXIMIZEBOX) != 0);
-    json.key("alpha").value(alphaOf(window)).endObject();
+    json.key("alpha").value(alphaOf(window)).key("handle").value(handle(window)).endObject();
     json.key("controls").beginArray();
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT r;
@@ -89,7 +93,7 @@ std::string stateJson(HWND window) {
         json.key("class").value(className(child)).key("text").value(windowText(child)).key("rect");
         rect(json, r);
         json.key("enabled").value(IsWindowEnabled(child) != FALSE);
-        json.key("visible").value(IsWindowVisible(child) != FALSE).endObject();
+        json.key("visible").value(IsWindowVisible(child) != FALSE).key("handle").value(handle(child)).endObject();
     }
     return json.endArray().endObject().text();
 }
@@ -308,8 +312,14 @@ int printAccessible(HWND window) {
     if (count > 0 && FAILED(AccessibleChildren(client.get(), 0, count, raw.data(), &obtained))) return 1;
     // Owned from here on, so each is cleared whatever happens below.
     for (long i = 0; i < obtained; ++i) children[static_cast<std::size_t>(i)].value = raw[static_cast<std::size_t>(i)];
+    VARIANT self;
+    VariantInit(&self);
+    V_VT(&self) = VT_I4;
+    V_I4(&self) = CHILDID_SELF;
     JsonWriter json;
-    json.beginObject().key("children").beginArray();
+    json.beginObject().key("window");
+    accessible(json, client.get(), self);
+    json.key("children").beginArray();
     for (long i = 0; i < obtained; ++i) accessible(json, client.get(), children[static_cast<std::size_t>(i)].value);
     print(json.endArray().endObject().text());
     return 0;
