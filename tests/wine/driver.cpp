@@ -7,7 +7,7 @@
 //   driver wait (window|visible|opaque|gone) TIMEOUT_MS   state once the condition holds (exit 1 if it never does)
 //   driver state                                          the window and its controls
 //   driver click CONTROL_ID                               BM_CLICK on a button
-//   driver keys (tab|space|return)...                     brings the window to the front and types the keys as a
+//   driver keys (tab|shift+tab|space|return)...           brings the window to the front and types the keys as a
 //                                                         user would (SendInput); the focused control's id after each
 //   driver close COUNT WAIT_MS [move|menu]                as soon as the window exists (waiting up to WAIT_MS),
 //                                                         posts WM_CLOSE COUNT times, back to back, then waits
@@ -165,16 +165,27 @@ int typeKeys(const std::vector<std::wstring>& names) {
     JsonWriter json;
     json.beginObject().key("focus").beginArray();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const WORD key = names[i] == L"tab"      ? VK_TAB
-                         : names[i] == L"space"  ? VK_SPACE
-                         : names[i] == L"return" ? VK_RETURN
-                                                 : 0;
+        const bool shift = names[i] == L"shift+tab";
+        const WORD key = names[i] == L"tab" || shift ? VK_TAB
+                         : names[i] == L"space"      ? VK_SPACE
+                         : names[i] == L"return"     ? VK_RETURN
+                                                     : 0;
         if (!key) return 2;
-        INPUT input[2] = {};
-        input[0].type = input[1].type = INPUT_KEYBOARD;
-        input[0].ki.wVk = input[1].ki.wVk = key;
-        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        if (SendInput(2, input, sizeof(INPUT)) != 2) return 1;
+        // Shift held around the key when asked for.
+        std::vector<INPUT> input;
+        const auto press = [&input](WORD vk, DWORD flags) {
+            INPUT event{};
+            event.type = INPUT_KEYBOARD;
+            event.ki.wVk = vk;
+            event.ki.dwFlags = flags;
+            input.push_back(event);
+        };
+        if (shift) press(VK_SHIFT, 0);
+        press(key, 0);
+        press(key, KEYEVENTF_KEYUP);
+        if (shift) press(VK_SHIFT, KEYEVENTF_KEYUP);
+        const UINT count = static_cast<UINT>(input.size());
+        if (SendInput(count, input.data(), sizeof(INPUT)) != count) return 1;
         Sleep(300);  // the updater's thread takes the keys from its queue
         json.value(focusedId(window));
     }
