@@ -50,6 +50,9 @@ struct ControlSpec {
     std::string_view labelFor = {};
 };
 
+// Screen readers meet the window as a dialog: as it appears they read its
+// title, then its labels' texts in reading order (its text), then the focused
+// button. Nothing of that changes how it looks or how a window manager treats it.
 struct WindowSpec {
     std::string_view caption;
     // The outer frame on the screen, decorations included (the client area is

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/gtk/accessibility_bridge.h"
 #include "platform/gtk/frame_x11.h"
 #include "platform/gui.h"
 #include "platform/reading_order.h"
@@ -66,6 +68,7 @@ struct Window {
     GtkWidget* client;  // the container of the controls, sized to what the frame leaves
     std::unique_ptr<GtkWidget, WidgetDestroyer> toplevel;
     std::vector<Control> controls;
+    std::vector<std::size_t> readingOrder;  // indexes into controls
 };
 
 // gui.h hands out no window handle: the backend keeps its one window here,
@@ -209,6 +212,32 @@ void relateLabels(const WindowSpec& spec, const Window& window) {
             atk_object_add_relationship(labelled, ATK_RELATION_LABELLED_BY, label);
         }
     }
+}
+
+// Screen readers read a dialog's text as the dialog appears, before its
+// focused control; a frame they announce by its title alone. So to them the
+// window is a dialog, whose text is its description: what its labels say, in
+// reading order. (Orca would otherwise gather a dialog's text from the labels
+// that caption nothing, and of those only the ones of three words or more,
+// split at spaces: a caption and what it captions are left out, and a Chinese
+// sentence is one word.) Only the accessible changes: the window manager still
+// sees an ordinary top-level window, framed and placed as before.
+void presentAsDialog(const Window& window) {
+    atk_object_set_role(gtk_widget_get_accessible(window.toplevel.get()), ATK_ROLE_DIALOG);
+}
+
+// Again whenever a label's caption changes: the version arrives after the window is made.
+void describeWindow(const Window& window) {
+    std::string text;
+    for (const std::size_t i : window.readingOrder) {
+        const Control& control = window.controls[i];
+        if (control.kind != ControlKind::TransparentLabel) continue;
+        const std::string_view caption = gtk_label_get_text(GTK_LABEL(control.widget));
+        if (caption.empty()) continue;  // an empty version says nothing, as on the screen
+        if (!text.empty()) text += ' ';
+        text += caption;
+    }
+    atk_object_set_description(gtk_widget_get_accessible(window.toplevel.get()), text.c_str());
 }
 
 // Sizes the client area so that client and frame together make the outer size.
@@ -383,6 +412,9 @@ bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
         window.controls.push_back({std::string(control.name), control.kind, control.place, widget});
     }
     relateLabels(spec, window);
+    window.readingOrder = readingOrder(spec.controls);
+    presentAsDialog(window);
+    describeWindow(window);
     for (Control& control : window.controls)
         if (control.kind == ControlKind::PushButton)
             g_signal_connect(control.widget, "clicked", G_CALLBACK(onClicked), &control);
@@ -413,6 +445,9 @@ bool runWindowLoop(const WindowSpec& spec, const WindowEvents& events) {
     if (frameEstimated)
         if (auto extents = awaitFrameEstimate(gtk_widget_get_window(window.toplevel.get()), FRAME_ESTIMATE_WAIT))
             fitFrame(window, *extents);
+    // A registry slower than this shows the window unannounced rather than late.
+    constexpr std::chrono::milliseconds ACCESSIBILITY_REGISTRATION_WAIT{1000};
+    awaitAccessibilityRegistration(ACCESSIBILITY_REGISTRATION_WAIT);
     gtk_widget_show(window.toplevel.get());
     gtk_main();
     mainWindow = nullptr;
@@ -437,10 +472,12 @@ void setCaption(std::string_view controlName, std::string_view caption) {
     Control* control = findControl(controlName);
     if (!control) return;
     const std::string text = utf8(caption);
-    if (control->kind == ControlKind::PushButton)
+    if (control->kind == ControlKind::PushButton) {
         gtk_button_set_label(GTK_BUTTON(control->widget), text.c_str());
-    else
+    } else {
         gtk_label_set_text(GTK_LABEL(control->widget), text.c_str());
+        describeWindow(*mainWindow);
+    }
 }
 
 }  // namespace platform

@@ -59,27 +59,46 @@ constexpr CLSID CLSID_ANNOTATIONS = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x
 constexpr IID IID_ANNOTATIONS = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
 constexpr MSAAPROPID DESCRIPTION_PROPERTY = {
     0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};  // PROPID_ACC_DESCRIPTION
+constexpr MSAAPROPID ROLE_PROPERTY = {
+    0xcb905ff2, 0x7bd1, 0x4c05, {0xb3, 0xc8, 0xe6, 0xc2, 0x41, 0x36, 0x4d, 0x70}};  // PROPID_ACC_ROLE
 
-// Descriptions given to controls, taken back when the window goes.
+// Properties given to the client objects of windows (what screen readers read
+// them through), taken back when the window goes. Where there is no service, or
+// it refuses (Wine's answers E_NOTIMPL), a window keeps what oleacc gives it.
 struct Annotations {
+    struct Given {
+        HWND window;
+        MSAAPROPID property;
+    };
     std::unique_ptr<IAccPropServices, ComReleaser> service;
-    std::vector<HWND> described;
+    std::vector<Given> given;
 
+    bool reachService() {
+        if (service) return true;
+        void* created = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_ANNOTATIONS, nullptr, CLSCTX_INPROC_SERVER, IID_ANNOTATIONS, &created)))
+            return false;
+        service.reset(static_cast<IAccPropServices*>(created));
+        return true;
+    }
     void describe(HWND control, const std::wstring& description) {
-        if (!service) {
-            void* created = nullptr;
-            if (FAILED(CoCreateInstance(CLSID_ANNOTATIONS, nullptr, CLSCTX_INPROC_SERVER, IID_ANNOTATIONS, &created)))
-                return;  // no annotations (Wine has none): readers still meet the caption just before
-            service.reset(static_cast<IAccPropServices*>(created));
-        }
-        if (SUCCEEDED(service->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                              DESCRIPTION_PROPERTY, description.c_str())))
-            described.push_back(control);
+        if (reachService() && SUCCEEDED(service->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                                                DESCRIPTION_PROPERTY, description.c_str())))
+            given.push_back({control, DESCRIPTION_PROPERTY});
+    }
+    void setRole(HWND window, long role) {
+        VARIANT value{};  // filled by hand: VariantInit would import oleaut32
+        value.vt = VT_I4;
+        value.lVal = role;
+        if (reachService() && SUCCEEDED(service->SetHwndProp(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                                             ROLE_PROPERTY, value)))
+            given.push_back({window, ROLE_PROPERTY});
     }
     void clear() {
-        for (HWND control : described)
-            service->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &DESCRIPTION_PROPERTY, 1);
-        described.clear();
+        for (const Given& annotation : given)
+            service->ClearHwndProps(annotation.window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                    &annotation.property, 1);
+        given.clear();
     }
 };
 
@@ -183,6 +202,13 @@ void describeLabelledControls(WindowState& state) {
                 state.annotations.describe(target.handle, win32::widen(label.definition->caption));
     }
 }
+
+// Screen readers read a dialog's text as the dialog appears, before its
+// focused control: the labels that are static text, in the order they meet
+// them (stackInReadingOrder). A plain top-level window they announce by its
+// title alone. So to them the window is a dialog; how it looks, its frame and
+// its class stay an ordinary window's.
+void presentAsDialog(HWND window, WindowState& state) { state.annotations.setRole(window, ROLE_SYSTEM_DIALOG); }
 
 void createControls(HWND window, WindowState& state) {
     int id = FIRST_CONTROL_ID;
@@ -297,6 +323,7 @@ HWND createWindow(WindowState& state) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     createControls(window, state);
+    presentAsDialog(window, state);
     return window;
 }
 

@@ -45,14 +45,16 @@ class ScreenReaderView(unittest.TestCase):
         cls.stack.close()
 
     def controls(self):
-        """The frame's labels and buttons in the order the accessible tree gives them."""
+        """The window's labels and buttons in the order the accessible tree gives them."""
         return [a for a in descendants(self.frame) if a.get_role_name() in ("label", "push button")]
 
     def named(self, name):
         return next(a for a in self.controls() if a.get_name() == name)
 
-    def test_the_frame_is_named_with_the_title(self):
-        self.assertEqual((self.frame.get_role_name(), self.frame.get_name()), ("frame", TITLE))
+    def test_the_window_is_a_dialog_named_with_the_title_and_described_by_its_labels(self):
+        # A dialog's description is what screen readers say as it appears, before the focused button.
+        self.assertEqual((self.frame.get_role_name(), self.frame.get_name(), self.frame.get_description()),
+                         ("dialog", TITLE, "当前最新版本： 7.14 如果下载1无效就换下载2"))
 
     def test_labels_and_buttons_are_read_top_to_bottom(self):
         self.assertEqual([(a.get_role_name(), a.get_name()) for a in self.controls()], READING_ORDER)

@@ -47,7 +47,7 @@ class OnWayland(WindowChecks, unittest.TestCase):
             frame = window.accessible_frame(SAMPLE_VERSION)
             fade_in = window.fade_in_alphas()
             self.check_fade(fade_in, RISING, steps_seen=False)
-            self.assertEqual((frame.get_role_name(), frame.get_name()), ("frame", TITLE))
+            self.assertEqual((frame.get_role_name(), frame.get_name()), ("dialog", TITLE))
             self.assertCountEqual(window.accessible_controls(),
                                   [(ROLES[kind], caption) for kind, _, _, caption in controls_with_version(SAMPLE_VERSION)])
             shot = window.shot("window-on-wayland")

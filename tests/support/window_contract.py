@@ -36,7 +36,7 @@ class Window(abc.ABC):
     # How many of a fade-out's values close_and_follow surely reports.
     FADE_OUT_STEPS_SEEN = None
     # Keys that keys() takes.
-    KEYS = ("tab", "space", "return")
+    KEYS = ("tab", "shift+tab", "space", "return")
 
     server = None
 

@@ -163,7 +163,8 @@ class Updater(window_contract.Window, harness.Started):
         return controls[window_definition.index(name)]["id"]
 
     def _traced(self, channel, what):
-        """Wine's trace of the run so far (WINEDEBUG, the channels "exec" and "win")."""
+        """Wine's trace of the run so far (WINEDEBUG: the channels "exec" and "win", and every
+        channel's "fixme" messages, which Wine prints unless told otherwise)."""
         if not self.instrumented:
             raise RuntimeError(f"a run without instruments has no {channel} trace to read {what} from")
         with open(self.trace, encoding="ascii", errors="replace") as f:
@@ -236,6 +237,26 @@ class Updater(window_contract.Window, harness.Started):
 
     def fade_in_alphas(self):
         return self.opacities_set_when_shown
+
+    def annotations(self):
+        """What the updater asked Dynamic Annotation (oleacc's IAccPropServices) for, in order, from
+        Wine's messages: [(call, window handle, object id, child id, property GUID or None, value)],
+        the value a text, a VT_I4 number or the rest of the message. Wine 8's service only notes each
+        call in a "fixme" message: it answers E_NOTIMPL and keeps nothing."""
+        calls = []
+        for call, handle, object_id, child, rest in re.findall(
+                r'fixme:oleacc:AccPropServices_(\w+) \((\w+) (\d+) (\d+) (.*)\)\n', self._traced("fixme", "annotations")):
+            prop = re.match(r"\{([0-9a-f-]+)\} ?(.*)", rest)
+            if prop:
+                prop, rest = prop.groups()
+            text = re.fullmatch(r'L"(.*)"', rest)
+            number = re.search(r"\{VT_I4: (-?\d+)\}", rest)
+            value = (re.sub(r"\\([0-9a-f]{4})", lambda m: chr(int(m.group(1), 16)), text.group(1)) if text
+                     else int(number.group(1)) if number else rest)
+            object_id = int(object_id)
+            object_id -= (1 << 32) if object_id >= 1 << 31 else 0  # a DWORD: OBJID_CLIENT is -4
+            calls.append((call, int(handle, 16), object_id, int(child), prop, value))
+        return calls
 
     def request_close(self, count=1):
         """WM_CLOSE through the test driver, once the window exists."""

@@ -81,7 +81,7 @@ class Watch(harness.Started):
 
 
 # The keys the window driver's keys() takes, by xdotool's names.
-KEYS = {"tab": "Tab", "space": "space", "return": "Return"}
+KEYS = {"tab": "Tab", "shift+tab": "shift+Tab", "space": "space", "return": "Return"}
 
 
 class Probe:

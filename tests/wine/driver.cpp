@@ -7,7 +7,7 @@
 //   driver wait (window|visible|opaque|gone) TIMEOUT_MS   state once the condition holds (exit 1 if it never does)
 //   driver state                                          the window and its controls
 //   driver click CONTROL_ID                               BM_CLICK on a button
-//   driver keys (tab|space|return)...                     brings the window to the front and types the keys as a
+//   driver keys (tab|shift+tab|space|return)...           brings the window to the front and types the keys as a
 //                                                         user would (SendInput); the focused control's id after each
 //   driver close COUNT WAIT_MS [move|menu]                as soon as the window exists (waiting up to WAIT_MS),
 //                                                         posts WM_CLOSE COUNT times, back to back, then waits
@@ -15,14 +15,15 @@
 //                                                         went, and whether it went within 30 s; with move or
 //                                                         menu, from inside the modal loop of moving the window
 //                                                         or of its system menu (exit 1 if it never starts)
-//   driver accessible                                     the window's children as MSAA gives them to screen
-//                                                         readers (AccessibleChildren), in that order: name and
-//                                                         description of each
+//   driver accessible                                     the window and its children as MSAA gives them to
+//                                                         screen readers (AccessibleChildren, in that order):
+//                                                         name and description of each
 #include <windows.h>
 #include <oleacc.h>
 #include <shellapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ int alphaOf(HWND window) {
     return alpha;
 }
 
+// A window handle as a number (Wine's messages print it in hexadecimal).
+std::uintptr_t handle(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
+
 std::string stateJson(HWND window) {
     JsonWriter json;
     json.beginObject().key("window");
@@ -80,7 +84,7 @@ std::string stateJson(HWND window) {
     json.key("layered").value((exStyle & WS_EX_LAYERED) != 0);
     json.key("resizable").value((style & WS_THICKFRAME) != 0);
     json.key("maximizable").value((style & WS_MAXIMIZEBOX) != 0);
-    json.key("alpha").value(alphaOf(window)).endObject();
+    json.key("alpha").value(alphaOf(window)).key("handle").value(handle(window)).endObject();
     json.key("controls").beginArray();
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT r;
@@ -90,7 +94,7 @@ std::string stateJson(HWND window) {
         json.key("class").value(className(child)).key("text").value(windowText(child)).key("rect");
         rect(json, r);
         json.key("enabled").value(IsWindowEnabled(child) != FALSE);
-        json.key("visible").value(IsWindowVisible(child) != FALSE).endObject();
+        json.key("visible").value(IsWindowVisible(child) != FALSE).key("handle").value(handle(child)).endObject();
     }
     return json.endArray().endObject().text();
 }
@@ -162,16 +166,27 @@ int typeKeys(const std::vector<std::wstring>& names) {
     JsonWriter json;
     json.beginObject().key("focus").beginArray();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const WORD key = names[i] == L"tab"      ? VK_TAB
-                         : names[i] == L"space"  ? VK_SPACE
-                         : names[i] == L"return" ? VK_RETURN
-                                                 : 0;
+        const bool shift = names[i] == L"shift+tab";
+        const WORD key = names[i] == L"tab" || shift ? VK_TAB
+                         : names[i] == L"space"      ? VK_SPACE
+                         : names[i] == L"return"     ? VK_RETURN
+                                                     : 0;
         if (!key) return 2;
-        INPUT input[2] = {};
-        input[0].type = input[1].type = INPUT_KEYBOARD;
-        input[0].ki.wVk = input[1].ki.wVk = key;
-        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        if (SendInput(2, input, sizeof(INPUT)) != 2) return 1;
+        // Shift held around the key when asked for.
+        std::vector<INPUT> input;
+        const auto press = [&input](WORD vk, DWORD flags) {
+            INPUT event{};
+            event.type = INPUT_KEYBOARD;
+            event.ki.wVk = vk;
+            event.ki.dwFlags = flags;
+            input.push_back(event);
+        };
+        if (shift) press(VK_SHIFT, 0);
+        press(key, 0);
+        press(key, KEYEVENTF_KEYUP);
+        if (shift) press(VK_SHIFT, KEYEVENTF_KEYUP);
+        const UINT count = static_cast<UINT>(input.size());
+        if (SendInput(count, input.data(), sizeof(INPUT)) != count) return 1;
         Sleep(300);  // the updater's thread takes the keys from its queue
         json.value(focusedId(window));
     }
@@ -309,8 +324,14 @@ int printAccessible(HWND window) {
     if (count > 0 && FAILED(AccessibleChildren(client.get(), 0, count, raw.data(), &obtained))) return 1;
     // Owned from here on, so each is cleared whatever happens below.
     for (long i = 0; i < obtained; ++i) children[static_cast<std::size_t>(i)].value = raw[static_cast<std::size_t>(i)];
+    VARIANT self;
+    VariantInit(&self);
+    V_VT(&self) = VT_I4;
+    V_I4(&self) = CHILDID_SELF;
     JsonWriter json;
-    json.beginObject().key("children").beginArray();
+    json.beginObject().key("window");
+    accessible(json, client.get(), self);
+    json.key("children").beginArray();
     for (long i = 0; i < obtained; ++i) accessible(json, client.get(), children[static_cast<std::size_t>(i)].value);
     print(json.endArray().endObject().text());
     return 0;

@@ -99,12 +99,12 @@ class UpdaterWindowTest(WindowChecks, unittest.TestCase):
             self.clicks(window, [("下载1", LINK1.encode()), ("下载2", LINK2.encode())])
 
             # The keyboard does what the mouse does: Tab moves between the two
-            # buttons, Space and Enter press the one that has the focus.
+            # buttons (Shift+Tab back), Space and Enter press the one that has the focus.
             window.clear_browser_calls()
             first, second = BUTTONS["下载1"], BUTTONS["下载2"]
             self.assertEqual(window.keys("tab", "tab", "tab", "space"), [first, second, first, first])
             window.wait_browser_calls(1, 30)  # Wine starts its browser launcher for each address
-            self.assertEqual(window.keys("tab", "return"), [second, second])
+            self.assertEqual(window.keys("tab", "shift+tab", "tab", "return"), [second, first, second, second])
             window.wait_browser_calls(2, 30)
             time.sleep(0.5)
             self.assertEqual(window.browser_calls(), [LINK1.encode(), LINK2.encode()])
