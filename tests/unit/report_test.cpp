@@ -38,8 +38,8 @@ struct Views {
 Views viewsOf(const std::string& bytes) {
     const ReleaseInfo info;
     const release::ExtractionTrace trace;
-    const Report report =
-        makeReport({SourceKind::Url, bytes}, 0, std::nullopt, info, trace, release::downloadAddresses(info));
+    const Report report = makeReport(Language::English, {SourceKind::Url, bytes}, 0, std::nullopt, info, trace,
+                                     release::downloadAddresses(info));
     const std::string text = renderText(report);
     const std::string json = renderJson(report);
     const std::string label = "source:         ";
@@ -132,8 +132,8 @@ TEST(Vocabulary, TimeOutsAreWordedWithTheLimitsUsed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PageFetch fetch{c.limits, {c.end, 0, ""}, {}};
-        const Report report = makeReport({SourceKind::Url, "http://127.0.0.1:1/"}, 0, fetch, info, trace,
-                                         release::downloadAddresses(info));
+        const Report report = makeReport(Language::English, {SourceKind::Url, "http://127.0.0.1:1/"}, 0, fetch, info,
+                                         trace, release::downloadAddresses(info));
         ASSERT_TRUE(report.fetchEnded);
         EXPECT_EQ(report.fetchEnded->words, c.words);
     }
@@ -167,10 +167,11 @@ TEST(Vocabulary, WhatFillsTheWordsIsNotReadForPlaceholders) {
         std::string words;
         std::string filled;
     } cases[] = {
-        {"Filled", fill("answered with status {status}", {{"status", "404"}}), "answered with status 404"},
-        {"ValueHoldingAPlaceholder", fill("{a} and {b}", {{"a", "{b}"}, {"b", "x"}}), "{b} and x"},
-        {"PlaceholderWithoutAValue", fill("no {such} value", {}), "no {such} value"},
-        {"BraceWithoutItsEnd", fill("a { b", {{"b", "x"}}), "a { b"},
+        {"Filled", fill(Language::English, "answered with status {status}", {{"status", "404"}}),
+         "answered with status 404"},
+        {"ValueHoldingAPlaceholder", fill(Language::English, "{a} and {b}", {{"a", "{b}"}, {"b", "x"}}), "{b} and x"},
+        {"PlaceholderWithoutAValue", fill(Language::English, "no {such} value", {}), "no {such} value"},
+        {"BraceWithoutItsEnd", fill(Language::English, "a { b", {{"b", "x"}}), "a { b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +181,7 @@ TEST(Vocabulary, WhatFillsTheWordsIsNotReadForPlaceholders) {
     release::DownloadCheck check;
     check.head.outcome = {platform::HttpEnd::Answered, 200, ""};
     check.head.contentType = "text/{status}";
-    EXPECT_EQ(downloadProblem(release::DownloadProblem::NotAFile, check).words,
+    EXPECT_EQ(downloadProblem(Language::English, release::DownloadProblem::NotAFile, check).words,
               "the answer is a page or text (text/{status}), not a file: a \"not found\" page under status 200?");
 }
 
