@@ -7,42 +7,17 @@ prefix of the test's own.
 import json
 import os
 import re
-import shutil
-import subprocess
 import tempfile
 import unittest
 
 import buildfacts
 import wineprefix
 from pages import FIELDS, write_page
+from release_check_runner import Runner
 from servers import CERTIFICATE, ReleaseServer, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
 MANUAL_PAGE = os.path.join(FACTS.source_dir, "packaging", "man", "release-check.1")
-
-
-class Runner:
-    """The build's release-check, natively or under Wine in a prefix of its own."""
-
-    def __init__(self):
-        self.command = [FACTS.release_check]
-        self.env = None
-        self.prefix = None
-        if FACTS.wine_arch:
-            os.makedirs(FACTS.wine_output, exist_ok=True)
-            self.prefix = tempfile.mkdtemp(prefix="download-check-", dir=FACTS.wine_output)
-            wineprefix.clone(FACTS.wine_template, self.prefix)
-            self.env = wineprefix.wine_env(self.prefix)
-            self.command = [wineprefix.WINE, FACTS.release_check]
-
-    def close(self):
-        if self.prefix:
-            wineprefix.stop_server(self.prefix)
-            shutil.rmtree(self.prefix, ignore_errors=True)
-
-    def run(self, *args, timeout=120):
-        result = subprocess.run(self.command + list(args), capture_output=True, timeout=timeout, env=self.env)
-        return result.returncode, result.stdout, result.stderr
 
 
 class DownloadCheckTest(unittest.TestCase):
@@ -60,8 +35,7 @@ class DownloadCheckTest(unittest.TestCase):
         return write_page(self.tmp.name, link1, link2, name=name + ".html")
 
     def text(self, out):
-        """The text report as the program wrote it (Wine's console writes CR LF for LF)."""
-        return out.replace(b"\r\n", b"\n") if FACTS.wine_arch else out
+        return self.runner.text(out)
 
     def check(self, page, *options):
         code, out, err = self.runner.run("--check-downloads", "--json", *options, page)
