@@ -149,15 +149,27 @@ std::string manualText(std::istream& roff) {
     return manual;
 }
 
-TEST(Vocabulary, EveryCodeIsInTheManualPage) {
-    std::ifstream file(TESSMOOR_MANUAL_PAGE);
-    ASSERT_TRUE(file) << TESSMOOR_MANUAL_PAGE;
-    const std::string manual = manualText(file);
+// The manual pages of release-check: the English one, the reference, and
+// the Simplified Chinese one; each with the heading of its options' section.
+const struct ManualPage {
+    const char* path;
+    const char* optionsHeading;
+} MANUAL_PAGES[] = {
+    {TESSMOOR_MANUAL_PAGE, "OPTIONS"}, {TESSMOOR_MANUAL_PAGE_ZH_CN, "\xE9\x80\x89\xE9\xA1\xB9"},  // 选项
+};
+
+TEST(Vocabulary, EveryCodeIsInTheManualPages) {
     const auto codes = everyCode();
     EXPECT_FALSE(codes.empty());
-    for (const std::string_view code : codes) {
-        SCOPED_TRACE(std::string(code));
-        EXPECT_NE(manual.find(code), std::string::npos);
+    for (const ManualPage& page : MANUAL_PAGES) {
+        SCOPED_TRACE(page.path);
+        std::ifstream file(page.path);
+        ASSERT_TRUE(file);
+        const std::string manual = manualText(file);
+        for (const std::string_view code : codes) {
+            SCOPED_TRACE(std::string(code));
+            EXPECT_NE(manual.find(code), std::string::npos);
+        }
     }
 }
 
@@ -185,12 +197,14 @@ TEST(Vocabulary, WhatFillsTheWordsIsNotReadForPlaceholders) {
               "the answer is a page or text (text/{status}), not a file: a \"not found\" page under status 200?");
 }
 
-TEST(Options, TheManualPageListsEveryOptionAndNoOther) {
-    std::ifstream file(TESSMOOR_MANUAL_PAGE);
-    ASSERT_TRUE(file) << TESSMOOR_MANUAL_PAGE;
+// The options that a manual page's options section lists, each with its argument.
+std::map<std::string, std::string> listedOptions(const ManualPage& page) {
+    std::ifstream file(page.path);
+    EXPECT_TRUE(file);
     const std::string manual = manualText(file);
-    const std::size_t from = manual.find("\n.SH OPTIONS\n");
-    ASSERT_NE(from, std::string::npos);
+    const std::size_t from = manual.find(std::string("\n.SH ") + page.optionsHeading + "\n");
+    EXPECT_NE(from, std::string::npos);
+    if (from == std::string::npos) return {};
     const std::string section = manual.substr(from, manual.find("\n.SH ", from + 1) - from);
     // Each entry is a .TP and the line after it: .B --json, .BI --field " NAME", .BR -h ", " --help.
     std::map<std::string, std::string> listed;  // each name with its argument
@@ -209,12 +223,19 @@ TEST(Options, TheManualPageListsEveryOptionAndNoOther) {
         }
         for (const std::string& name : names) listed[name] = argument;
     }
+    return listed;
+}
+
+TEST(Options, EachManualPageListsEveryOptionAndNoOther) {
     std::map<std::string, std::string> table;
     for (const Option& option : OPTIONS) {
         table[std::string(option.name)] = option.argument;
         if (!option.alias.empty()) table[std::string(option.alias)] = option.argument;
     }
-    EXPECT_EQ(listed, table);
+    for (const ManualPage& page : MANUAL_PAGES) {
+        SCOPED_TRACE(page.path);
+        EXPECT_EQ(listedOptions(page), table);
+    }
 }
 
 }  // namespace
