@@ -1,6 +1,8 @@
 #include "tools/language.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace report {
 
@@ -12,8 +14,9 @@ namespace {
 
 bool isC(std::string_view name) { return name == "C" || name == "POSIX"; }
 
-}  // namespace
-
+// The language a locale name (language[_territory][.codeset][@modifier])
+// names, when release-check speaks it; nothing for C, POSIX and languages
+// without a catalogue.
 std::optional<Language> languageNamed(std::string_view name) {
     const std::string_view language = name.substr(0, name.find_first_of("_.@"));
     if (language == "en") return Language::English;
@@ -29,6 +32,7 @@ std::optional<Language> languageNamed(std::string_view name) {
     return std::nullopt;
 }
 
+// The same for a Windows interface language (a LANGID).
 std::optional<Language> languageOfInterface(std::uint16_t langId) {
     constexpr std::uint16_t LANG_ENGLISH = 0x09;  // the primary language, in the low ten bits
     if ((langId & 0x3FF) == LANG_ENGLISH) return Language::English;
@@ -36,6 +40,8 @@ std::optional<Language> languageOfInterface(std::uint16_t langId) {
     if (langId == 0x0004 || langId == 0x0804 || langId == 0x1004) return Language::SimplifiedChinese;
     return std::nullopt;
 }
+
+}  // namespace
 
 // gettext's order: the locale of messages is LC_ALL, else LC_MESSAGES, else
 // LANG, the first that is not empty; with none, C (Windows: the user's

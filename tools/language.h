@@ -4,8 +4,6 @@
 // English words, compiled into the program (po/compile_catalogue.py).
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -17,13 +15,6 @@ enum class Language { English, SimplifiedChinese };
 
 // The language the settings ask for, by gettext's rules (see language.cpp).
 Language languageFor(const platform::LocaleSettings& settings);
-
-// The language a locale name (language[_territory][.codeset][@modifier])
-// names, when release-check speaks it; nothing for C, POSIX and languages
-// without a catalogue.
-std::optional<Language> languageNamed(std::string_view name);
-// The same for a Windows interface language (a LANGID).
-std::optional<Language> languageOfInterface(std::uint16_t langId);
 
 // One message of a catalogue: the English words and their translation.
 struct Message {
