@@ -51,6 +51,7 @@ _tessmoor_program(TESSMOOR_RELEASE_CHECK release-check)
 _tessmoor_program(TESSMOOR_X11PROBE x11probe)
 _tessmoor_program(TESSMOOR_INSPECT_MODULE tessmoor_inspect)
 _tessmoor_program(TESSMOOR_WINE_DRIVER tessmoor-wine-driver)
+_tessmoor_program(TESSMOOR_WINE_CONSOLE_READER tessmoor-wine-console-reader)
 _tessmoor_fact(TESSMOOR_NOT_LIBCURL_DIR "$<$<TARGET_EXISTS:not_libcurl>:$<TARGET_FILE_DIR:not_libcurl>>")
 # The built-in addresses, and the loopback port they are on (empty: not on loopback).
 _tessmoor_fact(TESSMOOR_PORT "${TESSMOOR_LOOPBACK_PORT}")

@@ -61,17 +61,24 @@ else()
   add_custom_target(tessmoor-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${_doc_dir})
 
-  # The manual pages, compressed the same way.
+  # The manual pages, compressed the same way: the English ones, and
+  # release-check's in Simplified Chinese, in man's folder for that language.
   set(_manual_pages)
-  foreach(_page IN ITEMS release-check.1 tessmoor-updater.1)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${_page}.gz
+  foreach(_page IN ITEMS release-check.1 tessmoor-updater.1 zh_CN/release-check.1)
+    get_filename_component(_folder ${_page} DIRECTORY)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/man/${_folder})
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/man/${_page}.gz
                        COMMAND ${GZIP} -9 -n -c ${CMAKE_CURRENT_LIST_DIR}/man/${_page} > ${_page}.gz
                        DEPENDS ${CMAKE_CURRENT_LIST_DIR}/man/${_page}
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
-    list(APPEND _manual_pages ${CMAKE_BINARY_DIR}/packaging/${_page}.gz)
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/man)
+    list(APPEND _manual_pages ${CMAKE_BINARY_DIR}/packaging/man/${_page}.gz)
+    if(_folder)
+      install(FILES ${CMAKE_BINARY_DIR}/packaging/man/${_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${_folder}/man1)
+    else()
+      install(FILES ${CMAKE_BINARY_DIR}/packaging/man/${_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
   endforeach()
   add_custom_target(tessmoor-manual-pages ALL DEPENDS ${_manual_pages})
-  install(FILES ${_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
   # The Windows executables are linked without symbols already; stripping
   # them again would give them a time stamp.

@@ -1,27 +1,36 @@
 // A command-line program's view of its console: arguments in UTF-8, standard
-// streams that carry bytes unchanged, and a console that shows UTF-8.
+// input and output that carry bytes unchanged, and text that a console shows
+// whatever its code page.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 // While it lives: standard input and output carry bytes unchanged (no CR LF
-// translation, which would alter both pages and raw output), and the console
-// shows UTF-8. Afterwards the console gets back what it had, once what is
-// still buffered has gone out.
+// translation, which would alter both pages and raw output). Afterwards what
+// is still buffered has gone out.
 class ConsoleSession {
 public:
     ConsoleSession();
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;
     ConsoleSession& operator=(const ConsoleSession&) = delete;
-
-private:
-    unsigned int savedCodePage_ = 0;  // Windows: the console's own output code page; 0 without a console
 };
+
+enum class StandardStream { Output, Error };
+
+// Text for a person, in UTF-8. A Windows console gets it as UTF-16
+// (WriteConsoleW), which it shows whatever its code page (936 on a Chinese
+// Windows 7, whose console shows UTF-8 bytes unreliably); a pipe, a file and
+// every stream on POSIX get the bytes as they are.
+void writeText(StandardStream stream, std::string_view utf8);
+
+// Bytes as they are, wherever the stream goes.
+void writeBytes(StandardStream stream, std::string_view bytes);
 
 // The arguments after the program's name, in UTF-8. On Windows they come from
 // the wide command line: argv is in the ANSI code page there.

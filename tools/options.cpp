@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tools/outside_text.h"
+#include "tools/text_width.h"
 
 namespace report {
 namespace {
@@ -46,13 +47,16 @@ std::string secondsNumber(std::chrono::milliseconds limit) {
 constexpr std::size_t WORDS_COLUMN = 16;
 constexpr std::size_t HELP_WIDTH = 79;
 
-// One line of an option's words, broken at its spaces where it is longer
+// One line of an option's words, broken at its spaces where it is wider
 // than the room beside the option column.
 std::string brokenToFit(std::string_view line) {
     constexpr std::size_t room = HELP_WIDTH - WORDS_COLUMN;
     std::string out;
-    while (line.size() > room) {
-        const std::size_t space = line.rfind(' ', room);
+    while (displayWidth(line) > room) {
+        std::size_t space = std::string_view::npos;  // the last one before which the line fits
+        for (std::size_t at = line.find(' '); at != std::string_view::npos && displayWidth(line.substr(0, at)) <= room;
+             at = line.find(' ', at + 1))
+            space = at;
         if (space == std::string_view::npos || space == 0) break;
         out.append(line.substr(0, space));
         out += '\n';
@@ -63,7 +67,7 @@ std::string brokenToFit(std::string_view line) {
 }
 
 // "  --name ARGUMENT  words", its words' lines below each other in the option column.
-std::string optionLines(const Option& option, std::initializer_list<Filling> fillings) {
+std::string optionLines(Language language, const Option& option, std::initializer_list<Filling> fillings) {
     std::string out = "  ";
     out += option.name;
     if (!option.argument.empty()) {
@@ -75,7 +79,7 @@ std::string optionLines(const Option& option, std::initializer_list<Filling> fil
         out.append(WORDS_COLUMN - out.size(), ' ');
     else
         out += '\n' + std::string(WORDS_COLUMN, ' ');
-    const std::string words = fill(option.words, fillings);
+    const std::string words = fill(language, option.words, fillings);
     for (std::size_t from = 0; from <= words.size();) {
         const std::size_t end = std::min(words.find('\n', from), words.size());
         std::string line = brokenToFit(std::string_view(words).substr(from, end - from));
@@ -100,14 +104,15 @@ std::string fieldNames() {
 
 }  // namespace
 
-std::optional<std::string> readArguments(const std::vector<std::string>& args, CommandLine& line) {
+std::optional<std::string> readArguments(Language language, const std::vector<std::string>& args, CommandLine& line) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const Option* option = optionsEnded ? nullptr : optionNamed(arg);
         if (option == nullptr) {
-            if (!optionsEnded && arg.size() > 1 && arg[0] == '-') return say(Phrase::UnknownOption, {{"option", arg}});
-            if (line.source) return say(Phrase::TwoSources);
+            if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
+                return say(language, Phrase::UnknownOption, {{"option", arg}});
+            if (line.source) return say(language, Phrase::TwoSources);
             line.source = arg;
             continue;
         }
@@ -124,51 +129,55 @@ std::optional<std::string> readArguments(const std::vector<std::string>& args, C
             case OptionId::ConnectTimeout: given = line.connectTimeout.has_value(); break;
             case OptionId::MaxTime: given = line.totalTimeout.has_value(); break;
         }
-        if (given) return say(Phrase::GivenTwice, {{"option", name}});
-        if (i + 1 == args.size()) return fill(option->withoutArgument, {{"option", name}});
+        if (given) return say(language, Phrase::GivenTwice, {{"option", name}});
+        if (i + 1 == args.size()) return fill(language, option->withoutArgument, {{"option", name}});
         const std::string& value = args[++i];
         if (option->id == OptionId::Field) {
             line.field = fieldNamed(value);
-            if (line.field == nullptr) return say(Phrase::UnknownField, {{"name", value}});
+            if (line.field == nullptr) return say(language, Phrase::UnknownField, {{"name", value}});
         } else if (option->id == OptionId::CaFile) {
             line.caFile = value;
         } else {
             auto& limit = option->id == OptionId::MaxTime ? line.totalTimeout : line.connectTimeout;
             limit = secondsArgument(value);
-            if (!limit) return say(Phrase::NotSeconds, {{"option", name}, {"value", value}});
+            if (!limit) return say(language, Phrase::NotSeconds, {{"option", name}, {"value", value}});
         }
     }
     if (line.field != nullptr && (line.json || line.checkDownloads))
-        return say(Phrase::FieldAlone, {{"option", nameOf(line.json ? OptionId::Json : OptionId::CheckDownloads)}});
+        return say(language, Phrase::FieldAlone,
+                   {{"option", nameOf(line.json ? OptionId::Json : OptionId::CheckDownloads)}});
     return std::nullopt;
 }
 
-std::string helpText() {
+std::string helpText(Language language) {
     const platform::HttpLimits updaters;
-    std::string help = say(Phrase::HelpUsage) + "\n\n" + say(Phrase::HelpWhat) + "\n\n" +
-                       say(Phrase::HelpSource, {{"page", std::string(release::RELEASE_PAGE_URL)}}) + "\n\n" +
-                       say(Phrase::HelpOptions) + "\n";
+    std::string help = say(language, Phrase::HelpUsage) + "\n\n" + say(language, Phrase::HelpWhat) + "\n\n" +
+                       say(language, Phrase::HelpSource, {{"page", std::string(release::RELEASE_PAGE_URL)}}) + "\n\n" +
+                       say(language, Phrase::HelpOptions) + "\n";
     for (const Option& option : OPTIONS)
-        help += optionLines(option, {{"fields", fieldNames()},
-                                     {"connect", secondsNumber(updaters.connectTimeout)},
-                                     {"total", secondsNumber(updaters.totalTimeout)}});
-    help += "\n" + say(Phrase::HelpReport) + "\n\n" +
-            say(Phrase::HelpPage, {{"prefix", std::string(release::DOWNLOAD_URL_PREFIX)},
-                                   {"suffix", std::string(release::DOWNLOAD_URL_SUFFIX)}}) +
-            "\n\n" + say(Phrase::HelpExitStatus) + "\n";
+        help += optionLines(language, option,
+                            {{"fields", fieldNames()},
+                             {"connect", secondsNumber(updaters.connectTimeout)},
+                             {"total", secondsNumber(updaters.totalTimeout)}});
+    help += "\n" + say(language, Phrase::HelpReport) + "\n\n" +
+            say(language, Phrase::HelpPage,
+                {{"prefix", std::string(release::DOWNLOAD_URL_PREFIX)},
+                 {"suffix", std::string(release::DOWNLOAD_URL_SUFFIX)}}) +
+            "\n\n" + say(language, Phrase::HelpExitStatus) + "\n";
     return help;
 }
 
-std::string versionText(std::string_view version, std::string_view converter) {
-    return say(Phrase::Version, {{"version", std::string(version)}, {"converter", std::string(converter)}}) + "\n";
+std::string versionText(Language language, std::string_view version, std::string_view converter) {
+    return say(language, Phrase::Version, {{"version", std::string(version)}, {"converter", std::string(converter)}}) +
+           "\n";
 }
 
-std::string errorLine(std::string_view words) {
-    return terminalText(say(Phrase::ErrorLine, {{"error", std::string(words)}})) + "\n";
+std::string errorLine(Language language, std::string_view words) {
+    return terminalText(say(language, Phrase::ErrorLine, {{"error", std::string(words)}})) + "\n";
 }
 
-std::string usageErrorLine(std::string_view words) {
-    return errorLine(say(Phrase::UsageError, {{"error", std::string(words)}}));
+std::string usageErrorLine(Language language, std::string_view words) {
+    return errorLine(language, say(language, Phrase::UsageError, {{"error", std::string(words)}}));
 }
 
 }  // namespace report

@@ -21,7 +21,8 @@ struct Option {
     std::string_view argument;  // what follows it, or empty for none
     // What it does, as --help says it, in lines as they are to break, each
     // indented to the option column; a line too long for the room beside
-    // that column (the list of field names) breaks at its spaces.
+    // that column (the list of field names) breaks at its spaces. These
+    // words are msgids too (po/).
     std::string_view words;
     // The usage error when its argument is missing: {option} names it.
     std::string_view withoutArgument;
@@ -78,16 +79,18 @@ struct CommandLine {
     std::optional<std::string> source;
 };
 
-// Reads the arguments (UTF-8) into line; returns the usage error's words, or
-// nothing when they make sense. --help and --version end the reading.
-std::optional<std::string> readArguments(const std::vector<std::string>& args, CommandLine& line);
+// Reads the arguments (UTF-8) into line; returns the usage error's words in
+// the language, or nothing when they make sense. --help and --version end
+// the reading.
+std::optional<std::string> readArguments(Language language, const std::vector<std::string>& args, CommandLine& line);
 
-std::string helpText();
-std::string versionText(std::string_view version, std::string_view converter);
+// --help: its lines fit 79 columns (a Chinese character takes two).
+std::string helpText(Language language);
+std::string versionText(Language language, std::string_view version, std::string_view converter);
 
 // A line for standard error: release-check's name, then the words, escaped.
-std::string errorLine(std::string_view words);
+std::string errorLine(Language language, std::string_view words);
 // The same for a usage error, with where to read more.
-std::string usageErrorLine(std::string_view words);
+std::string usageErrorLine(Language language, std::string_view words);
 
 }  // namespace report

@@ -6,9 +6,38 @@
 namespace report {
 namespace {
 
-// The length of the well-formed UTF-8 sequence at bytes[i], or 0; cp
-// receives its code point.
-std::size_t utf8Sequence(std::string_view bytes, std::size_t i, std::uint32_t& cp) {
+bool isControl(std::uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+void appendAsItIs(std::string& out, std::string_view bytes) { out += bytes; }
+
+void appendHexEscape(std::string& out, unsigned char byte) {
+    out += "\\x";
+    out += hexByte(byte);
+}
+
+void appendTerminalControl(std::string& out, std::uint32_t cp, std::string_view) {
+    if (cp == '\r')
+        out += "\\r";
+    else if (cp == '\n')
+        out += "\\n";
+    else if (cp == '\t')
+        out += "\\t";
+    else if (cp <= 0x7F)
+        appendHexEscape(out, static_cast<unsigned char>(cp));
+    else {
+        out += "\\u00";
+        out += hexByte(static_cast<unsigned char>(cp));
+    }
+}
+
+void appendControlAsItIs(std::string& out, std::uint32_t, std::string_view bytes) { out += bytes; }
+
+constexpr Escapes TERMINAL{appendAsItIs, appendTerminalControl, appendHexEscape};
+constexpr Escapes UTF8{appendAsItIs, appendControlAsItIs, appendHexEscape};
+
+}  // namespace
+
+std::size_t utf8SequenceAt(std::string_view bytes, std::size_t i, std::uint32_t& cp) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char b0 = byte(i);
     std::size_t n;
@@ -41,37 +70,6 @@ std::size_t utf8Sequence(std::string_view bytes, std::size_t i, std::uint32_t& c
     return n;
 }
 
-bool isControl(std::uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
-
-void appendAsItIs(std::string& out, std::string_view bytes) { out += bytes; }
-
-void appendHexEscape(std::string& out, unsigned char byte) {
-    out += "\\x";
-    out += hexByte(byte);
-}
-
-void appendTerminalControl(std::string& out, std::uint32_t cp, std::string_view) {
-    if (cp == '\r')
-        out += "\\r";
-    else if (cp == '\n')
-        out += "\\n";
-    else if (cp == '\t')
-        out += "\\t";
-    else if (cp <= 0x7F)
-        appendHexEscape(out, static_cast<unsigned char>(cp));
-    else {
-        out += "\\u00";
-        out += hexByte(static_cast<unsigned char>(cp));
-    }
-}
-
-void appendControlAsItIs(std::string& out, std::uint32_t, std::string_view bytes) { out += bytes; }
-
-constexpr Escapes TERMINAL{appendAsItIs, appendTerminalControl, appendHexEscape};
-constexpr Escapes UTF8{appendAsItIs, appendControlAsItIs, appendHexEscape};
-
-}  // namespace
-
 std::string escapeOutsideText(std::string_view bytes, const Escapes& escapes, Reading reading) {
     std::string out;
     out.reserve(bytes.size());
@@ -81,7 +79,7 @@ std::string escapeOutsideText(std::string_view bytes, const Escapes& escapes, Re
     };
     for (std::size_t i = 0; i < bytes.size();) {
         std::uint32_t cp = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = reading == Reading::Utf8 ? utf8Sequence(bytes, i, cp) : (cp < 0x80);
+        const std::size_t n = reading == Reading::Utf8 ? utf8SequenceAt(bytes, i, cp) : (cp < 0x80);
         if (n == 0) {
             writeKept(i);
             escapes.notUtf8(out, static_cast<unsigned char>(bytes[i]));

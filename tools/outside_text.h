@@ -27,6 +27,10 @@ struct Escapes {
 // counting as one that is not UTF-8.
 enum class Reading { Utf8, AsciiOnly };
 
+// The length of the well-formed UTF-8 sequence at bytes[at], as the rule
+// reads UTF-8, or 0 when none begins there; codePoint receives its code point.
+std::size_t utf8SequenceAt(std::string_view bytes, std::size_t at, std::uint32_t& codePoint);
+
 // The rule: every piece of bytes, in order, through escapes.
 std::string escapeOutsideText(std::string_view bytes, const Escapes& escapes, Reading reading = Reading::Utf8);
 

@@ -20,16 +20,20 @@
 #include "platform/encoding.h"
 #include "platform/http.h"
 #include "platform/large_buffer.h"
+#include "platform/locale.h"
 #include "platform/shell.h"
 #include "release/download_check.h"
 #include "release/release_page_reader.h"
+#include "tools/language.h"
 #include "tools/options.h"
 #include "tools/report.h"
 
 namespace {
 
+using platform::StandardStream;
 using release::ReleaseInfo;
 using release::Text;
+using report::Language;
 using report::Phrase;
 using report::say;
 using report::Source;
@@ -39,25 +43,20 @@ constexpr int EXIT_COMPLETE = 0;
 constexpr int EXIT_INCOMPLETE = 1;
 constexpr int EXIT_USAGE = 2;
 
-void print(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
-
-int usageError(const std::string& words) {
-    print(stderr, report::usageErrorLine(words));
+int usageError(Language language, const std::string& words) {
+    platform::writeText(StandardStream::Error, report::usageErrorLine(language, words));
     return EXIT_USAGE;
 }
 
 // ------------------------------------------------------------------ input
 
-Source sourceFrom(const std::optional<std::string>& argument) {
+Source sourceFrom(Language language, const std::optional<std::string>& argument) {
     if (!argument) return {SourceKind::BuiltIn, std::string(release::RELEASE_PAGE_URL)};
     const std::string_view arg = *argument;
     // A web address as the updater's shell check takes one: the scheme in any case.
     if (platform::checkAddress(arg).problem != platform::AddressProblem::NotWebScheme)
         return {SourceKind::Url, *argument};
-    if (arg == "-") return {SourceKind::StandardInput, say(Phrase::StandardInput)};
+    if (arg == "-") return {SourceKind::StandardInput, say(language, Phrase::StandardInput)};
     return {SourceKind::File, *argument};
 }
 
@@ -94,14 +93,17 @@ bool readFile(const std::string& name, std::string& bytes) {
 
 int main(int argc, char** argv) {
     [[maybe_unused]] const platform::ConsoleSession console;
+    const Language language = report::languageFor(platform::localeSettings());
     report::CommandLine line;
-    if (const auto error = report::readArguments(platform::utf8Arguments(argc, argv), line)) return usageError(*error);
+    if (const auto error = report::readArguments(language, platform::utf8Arguments(argc, argv), line))
+        return usageError(language, *error);
     if (line.help) {
-        print(stdout, report::helpText());
+        platform::writeText(StandardStream::Output, report::helpText(language));
         return EXIT_COMPLETE;
     }
     if (line.version) {
-        print(stdout, report::versionText(TESSMOOR_VERSION, platform::converterVersion()));
+        platform::writeText(StandardStream::Output,
+                            report::versionText(language, TESSMOOR_VERSION, platform::converterVersion()));
         return EXIT_COMPLETE;
     }
 
@@ -109,16 +111,16 @@ int main(int argc, char** argv) {
     if (line.connectTimeout) limits.connectTimeout = *line.connectTimeout;
     if (line.totalTimeout) limits.totalTimeout = *line.totalTimeout;
     if (line.caFile) {
-        if (!platform::HTTP_TAKES_CA_FILE) return usageError(say(Phrase::CaFileRefused));
+        if (!platform::HTTP_TAKES_CA_FILE) return usageError(language, say(language, Phrase::CaFileRefused));
         // Said now, rather than as a failed handshake with each server.
         const std::filesystem::path path = platform::pathFromArgument(*line.caFile);
         std::error_code error;
         if (std::filesystem::is_directory(path, error) || !std::ifstream(path, std::ios::binary))
-            return usageError(say(Phrase::CannotReadCaFile, {{"file", *line.caFile}}));
+            return usageError(language, say(language, Phrase::CannotReadCaFile, {{"file", *line.caFile}}));
         limits.caFile = path.string();
     }
 
-    const Source source = sourceFrom(line.source);
+    const Source source = sourceFrom(language, line.source);
     std::string body;
     std::optional<report::PageFetch> fetch;
     switch (source.kind) {
@@ -132,13 +134,16 @@ int main(int argc, char** argv) {
             break;
         case SourceKind::StandardInput:
             if (!readStream(stdin, body)) {
-                print(stderr, report::errorLine(say(Phrase::CannotReadStandardInput)));
+                platform::writeText(StandardStream::Error,
+                                    report::errorLine(language, say(language, Phrase::CannotReadStandardInput)));
                 return EXIT_USAGE;
             }
             break;
         case SourceKind::File:
             if (!readFile(source.name, body)) {
-                print(stderr, report::errorLine(say(Phrase::CannotReadFile, {{"file", source.name}})));
+                platform::writeText(
+                    StandardStream::Error,
+                    report::errorLine(language, say(language, Phrase::CannotReadFile, {{"file", source.name}})));
                 return EXIT_USAGE;
             }
             break;
@@ -150,14 +155,15 @@ int main(int argc, char** argv) {
 
     if (line.field != nullptr) {
         const Text& bytes = info.*(line.field->member);
-        print(stdout, bytes);
+        platform::writeBytes(StandardStream::Output, bytes);  // GB18030, as the updater holds them
         return release::complete(info) ? EXIT_COMPLETE : EXIT_INCOMPLETE;
     }
 
     release::DownloadChecks checks = release::downloadAddresses(info);
     if (line.checkDownloads)
         release::askDownloadServers(checks, std::string(release::CHECK_USER_AGENT_NAME) + "/" TESSMOOR_VERSION, limits);
-    const report::Report report = report::makeReport(source, body.size(), std::move(fetch), info, trace, checks);
-    print(stdout, line.json ? report::renderJson(report) : report::renderText(report));
+    const report::Report report =
+        report::makeReport(language, source, body.size(), std::move(fetch), info, trace, checks);
+    platform::writeText(StandardStream::Output, line.json ? report::renderJson(report) : report::renderText(report));
     return report.complete() && report.downloadsFine() ? EXIT_COMPLETE : EXIT_INCOMPLETE;
 }

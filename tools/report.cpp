@@ -9,6 +9,7 @@ namespace {
 
 // What explains an empty field: the extraction's trace, and where the body came from.
 struct Evidence {
+    Language language;
     SourceKind source;
     const release::ExtractionTrace& trace;
     const platform::HttpOutcome* fetch;  // the page fetch, when there was one
@@ -22,17 +23,18 @@ struct Explanation {
     std::optional<Finding> (*whyEmpty)(const Evidence&);
 };
 constexpr Explanation WHY_EMPTY[] = {
-    {&ReleaseInfo::pageText, [](const Evidence& e) { return whyPageTextIsEmpty(e.source, e.trace.page, e.fetch); }},
+    {&ReleaseInfo::pageText,
+     [](const Evidence& e) { return whyPageTextIsEmpty(e.language, e.source, e.trace.page, e.fetch); }},
     {&ReleaseInfo::link1Raw, nullptr},
     {&ReleaseInfo::link2Raw, nullptr},
     {&ReleaseInfo::download1Url,
      [](const Evidence& e) {
-         return whyAddressIsEmpty(e.trace.link1, e.trace.page.lfLineEndsOnly, release::LINK1_MARKER);
+         return whyAddressIsEmpty(e.language, e.trace.link1, e.trace.page.lfLineEndsOnly, release::LINK1_MARKER);
      }},
-    {&ReleaseInfo::latestVersion, [](const Evidence& e) { return whyVersionIsEmpty(e.trace.version); }},
+    {&ReleaseInfo::latestVersion, [](const Evidence& e) { return whyVersionIsEmpty(e.language, e.trace.version); }},
     {&ReleaseInfo::download2Url,
      [](const Evidence& e) {
-         return whyAddressIsEmpty(e.trace.link2, e.trace.page.lfLineEndsOnly, release::LINK2_MARKER);
+         return whyAddressIsEmpty(e.language, e.trace.link2, e.trace.page.lfLineEndsOnly, release::LINK2_MARKER);
      }},
 };
 static_assert([] {
@@ -67,22 +69,24 @@ bool Report::downloadsFine() const {
     return true;
 }
 
-Report makeReport(Source source, std::size_t bodyBytes, std::optional<PageFetch> fetch, const ReleaseInfo& info,
-                  const release::ExtractionTrace& trace, const release::DownloadChecks& checks) {
+Report makeReport(Language language, Source source, std::size_t bodyBytes, std::optional<PageFetch> fetch,
+                  const ReleaseInfo& info, const release::ExtractionTrace& trace,
+                  const release::DownloadChecks& checks) {
     Report report;
+    report.language = language;
     report.source = std::move(source);
     report.bodyBytes = bodyBytes;
     report.fetch = std::move(fetch);
     if (report.fetch) {
-        report.fetchEnded = requestEnded(report.fetch->outcome, report.fetch->limits, true);
-        report.tls = tlsOfPage(report.fetch->outcome.tls);
+        report.fetchEnded = requestEnded(language, report.fetch->outcome, report.fetch->limits, true);
+        report.tls = tlsOfPage(language, report.fetch->outcome.tls);
         // About the page itself: on such a Windows its text, and every field with it, would be empty.
         for (const platform::Tls12Refusal& refusal : report.fetch->tls12Refused)
-            report.warnings.push_back({"pageText", tls12Refused(refusal), {}});
+            report.warnings.push_back({"pageText", tls12Refused(language, refusal), {}});
     }
     report.info = &info;
 
-    const Evidence evidence{report.source.kind, trace, report.fetch ? &report.fetch->outcome : nullptr};
+    const Evidence evidence{language, report.source.kind, trace, report.fetch ? &report.fetch->outcome : nullptr};
     for (std::size_t i = 0; i < std::size(FIELDS); ++i) {
         FieldReport entry{&FIELDS[i], &(info.*FIELDS[i].member), std::nullopt};
         if (entry.value->empty() && WHY_EMPTY[i].whyEmpty != nullptr) entry.whyEmpty = WHY_EMPTY[i].whyEmpty(evidence);
@@ -91,7 +95,7 @@ Report makeReport(Source source, std::size_t bodyBytes, std::optional<PageFetch>
     const release::PageTrace& page = trace.page;
     if (page.problem == release::PageProblem::None && page.zeroByte != std::string_view::npos) {
         report.zeroByte = page.zeroByte;
-        report.notes.push_back(zeroByteNote(page.zeroByte));
+        report.notes.push_back(zeroByteNote(language, page.zeroByte));
     }
 
     const Link links[] = {
@@ -102,13 +106,15 @@ Report makeReport(Source source, std::size_t bodyBytes, std::optional<PageFetch>
         if (link.check.address.empty()) continue;
         const platform::AddressCheck& shellCheck = link.check.shellCheck;
         if (shellCheck.problem != platform::AddressProblem::None)
-            report.warnings.push_back({link.field, refusedAddress(link.download, link.check.address, shellCheck),
+            report.warnings.push_back({link.field,
+                                       refusedAddress(language, link.download, link.check.address, shellCheck),
                                        addressProblemCode(shellCheck.problem)});
         if (platform::isPlainHttpOffLoopback(link.check.address))
-            report.warnings.push_back({link.field, plainHttp(link.download), {}});
+            report.warnings.push_back({link.field, plainHttp(language, link.download), {}});
         if (link.trace.runsOverLineBreak)
-            report.warnings.push_back({link.field, runsOverLineBreak(link.download, link.marker), {}});
-        if (link.trace.cutAtSentinel) report.warnings.push_back({link.field, cutAtSentinel(link.download), {}});
+            report.warnings.push_back({link.field, runsOverLineBreak(language, link.download, link.marker), {}});
+        if (link.trace.cutAtSentinel)
+            report.warnings.push_back({link.field, cutAtSentinel(language, link.download), {}});
     }
 
     if (checks.asked) {
@@ -118,18 +124,18 @@ Report makeReport(Source source, std::size_t bodyBytes, std::optional<PageFetch>
             if (check.address.empty()) continue;
             DownloadReport entry{link.field, link.download, check, {}, std::nullopt, {}};
             if (!check.requested) {
-                entry.ended = notRequested();
+                entry.ended = notRequested(language);
             } else {
-                entry.ended = requestEnded(check.answer().outcome, checks.limits, false);
-                if (check.firstByte) entry.headEnded = requestEnded(check.head.outcome, checks.limits, false);
+                entry.ended = requestEnded(language, check.answer().outcome, checks.limits, false);
+                if (check.firstByte) entry.headEnded = requestEnded(language, check.head.outcome, checks.limits, false);
             }
             for (const release::DownloadProblem problem : check.problems)
-                entry.problems.push_back(downloadProblem(problem, check));
+                entry.problems.push_back(downloadProblem(language, problem, check));
             report.downloads.push_back(std::move(entry));
-            if (check.webPage) report.notes.push_back(webPage(link.download));
+            if (check.webPage) report.notes.push_back(webPage(language, link.download));
         }
         if (checks.download2LacksVersion)
-            report.notes.push_back(mirrorWithoutVersion(Download::Second, info.latestVersion));
+            report.notes.push_back(mirrorWithoutVersion(language, Download::Second, info.latestVersion));
     }
     return report;
 }

@@ -65,6 +65,7 @@ struct DownloadReport {
 };
 
 struct Report {
+    Language language = Language::English;  // of every word in it, and of the views' own
     Source source;
     std::size_t bodyBytes = 0;
     std::optional<PageFetch> fetch;
@@ -85,10 +86,12 @@ struct Report {
     bool downloadsFine() const;
 };
 
-// Builds the report of one page; info must outlive it. downloads holds the
-// shell's verdict on each address, and the servers' answers when they were asked.
-Report makeReport(Source source, std::size_t bodyBytes, std::optional<PageFetch> fetch, const ReleaseInfo& info,
-                  const release::ExtractionTrace& trace, const release::DownloadChecks& downloads);
+// Builds the report of one page, in the language; info must outlive it.
+// downloads holds the shell's verdict on each address, and the servers'
+// answers when they were asked.
+Report makeReport(Language language, Source source, std::size_t bodyBytes, std::optional<PageFetch> fetch,
+                  const ReleaseInfo& info, const release::ExtractionTrace& trace,
+                  const release::DownloadChecks& downloads);
 
 std::string renderText(const Report& report);
 std::string renderJson(const Report& report);

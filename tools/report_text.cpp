@@ -1,19 +1,22 @@
-// The report for a person: UTF-8, one line a finding. Every value and every
-// finding's words go through terminalText: they may hold what a server sent.
+// The report for a person: UTF-8, one line a finding, in the report's
+// language. Every value and every finding's words go through terminalText:
+// they may hold what a server sent.
 #include <string>
 
 #include "tools/outside_text.h"
 #include "tools/report.h"
+#include "tools/text_width.h"
 
 namespace report {
 namespace {
 
 class Lines {
 public:
-    // label, padded to its column, then text (escaped).
+    // label, padded to its column (on screen: a Chinese character takes two), then text (escaped).
     void line(std::string_view label, std::string_view text, std::size_t column = 0) {
         out_ += label;
-        if (label.size() < column) out_.append(column - label.size(), ' ');
+        const std::size_t width = displayWidth(label);
+        if (width < column) out_.append(column - width, ' ');
         out_ += terminalText(text);
         out_ += '\n';
     }
@@ -27,49 +30,56 @@ constexpr std::size_t VALUE_COLUMN = 16;
 constexpr std::size_t CHECK_COLUMN = 20;
 constexpr std::string_view DETAIL_INDENT = "  ";  // the lines under a download's check
 
-void printDownload(Lines& lines, const DownloadReport& download) {
+void printDownload(Lines& lines, Language language, const DownloadReport& download) {
     const release::DownloadCheck& check = download.check;
-    const std::string name = downloadName(download.download);
-    const std::string label = say(Phrase::CheckDownloadLabel, {{"download", name}});
+    const std::string name = downloadName(language, download.download);
+    const std::string label = say(language, Phrase::CheckDownloadLabel, {{"download", name}});
     if (!check.requested) {
         lines.line(label, download.ended.words, CHECK_COLUMN);
         return;
     }
-    const std::string method = methodWords(check.method());
+    const std::string method = methodWords(language, check.method());
     lines.line(label,
-               download.headEnded ? say(Phrase::AskedTwice, {{"head", methodWords(platform::ProbeMethod::Head)},
-                                                             {"headEnded", download.headEnded->words},
-                                                             {"method", method},
-                                                             {"ended", download.ended.words}})
-                                  : say(Phrase::Asked, {{"method", method}, {"ended", download.ended.words}}),
+               download.headEnded ? say(language, Phrase::AskedTwice,
+                                        {{"head", methodWords(language, platform::ProbeMethod::Head)},
+                                         {"headEnded", download.headEnded->words},
+                                         {"method", method},
+                                         {"ended", download.ended.words}})
+                                  : say(language, Phrase::Asked, {{"method", method}, {"ended", download.ended.words}}),
                CHECK_COLUMN);
     const platform::ProbeAnswer& answer = check.answer();
     const auto detail = [&](Phrase label, const std::string& text) {
-        lines.line(std::string(DETAIL_INDENT) + say(label), text, VALUE_COLUMN + 1);
+        lines.line(std::string(DETAIL_INDENT) + say(language, label), text, VALUE_COLUMN + 1);
     };
     detail(Phrase::AddressLabel, answer.finalAddress);
-    detail(Phrase::SizeLabel,
-           check.size ? say(Phrase::SizeValue, {{"bytes", std::to_string(*check.size)}}) : say(Phrase::SizeUnknown));
-    detail(Phrase::ContentTypeLabel, answer.contentType.empty() ? say(Phrase::NoContentType) : answer.contentType);
-    detail(Phrase::LastModifiedLabel, answer.lastModified.empty() ? say(Phrase::NoLastModified) : answer.lastModified);
-    detail(Phrase::TimeLabel, say(Phrase::Milliseconds, {{"milliseconds", std::to_string(check.elapsed.count())}}));
+    detail(Phrase::SizeLabel, check.size ? say(language, Phrase::SizeValue, {{"bytes", std::to_string(*check.size)}})
+                                         : say(language, Phrase::SizeUnknown));
+    detail(Phrase::ContentTypeLabel,
+           answer.contentType.empty() ? say(language, Phrase::NoContentType) : answer.contentType);
+    detail(Phrase::LastModifiedLabel,
+           answer.lastModified.empty() ? say(language, Phrase::NoLastModified) : answer.lastModified);
+    detail(Phrase::TimeLabel,
+           say(language, Phrase::Milliseconds, {{"milliseconds", std::to_string(check.elapsed.count())}}));
     for (const Finding& problem : download.problems)
-        lines.line(say(Phrase::ProblemLabel, {{"download", name}}), problem.words);
+        lines.line(say(language, Phrase::ProblemLabel, {{"download", name}}), problem.words);
 }
 
 }  // namespace
 
 std::string renderText(const Report& report) {
+    const Language language = report.language;
     Lines lines;
-    lines.line(say(Phrase::SourceLabel),
-               say(Phrase::SourceValue, {{"source", report.source.name}, {"bytes", std::to_string(report.bodyBytes)}}),
+    lines.line(say(language, Phrase::SourceLabel),
+               say(language, Phrase::SourceValue,
+                   {{"source", report.source.name}, {"bytes", std::to_string(report.bodyBytes)}}),
                VALUE_COLUMN);
-    if (report.fetchEnded) lines.line(say(Phrase::FetchLabel), report.fetchEnded->words, VALUE_COLUMN);
-    if (report.tls) lines.line(say(Phrase::TlsLabel), report.tls->words, VALUE_COLUMN);
+    if (report.fetchEnded) lines.line(say(language, Phrase::FetchLabel), report.fetchEnded->words, VALUE_COLUMN);
+    if (report.tls) lines.line(say(language, Phrase::TlsLabel), report.tls->words, VALUE_COLUMN);
     const FieldReport& pageText = report.field(&ReleaseInfo::pageText);
-    lines.line(say(Phrase::PageTextLabel),
-               pageText.whyEmpty ? say(Phrase::Empty, {{"why", pageText.whyEmpty->words}})
-                                 : say(Phrase::PageTextValue, {{"bytes", std::to_string(pageText.value->size())}}),
+    lines.line(say(language, Phrase::PageTextLabel),
+               pageText.whyEmpty
+                   ? say(language, Phrase::Empty, {{"why", pageText.whyEmpty->words}})
+                   : say(language, Phrase::PageTextValue, {{"bytes", std::to_string(pageText.value->size())}}),
                VALUE_COLUMN);
 
     const struct {
@@ -81,14 +91,15 @@ std::string renderText(const Report& report) {
     for (const auto& value : values) {
         const FieldReport& field = report.field(value.member);
         // A page value is escaped already, and terminalText keeps what it wrote.
-        lines.line(
-            say(value.label),
-            field.whyEmpty ? say(Phrase::Empty, {{"why", field.whyEmpty->words}}) : pageValueForTerminal(*field.value),
-            VALUE_COLUMN);
+        lines.line(say(language, value.label),
+                   field.whyEmpty ? say(language, Phrase::Empty, {{"why", field.whyEmpty->words}})
+                                  : pageValueForTerminal(*field.value),
+                   VALUE_COLUMN);
     }
-    for (const Warning& warning : report.warnings) lines.line(say(Phrase::WarningLabel), warning.finding.words);
-    for (const DownloadReport& download : report.downloads) printDownload(lines, download);
-    for (const Finding& note : report.notes) lines.line(say(Phrase::NoteLabel), note.words);
+    for (const Warning& warning : report.warnings)
+        lines.line(say(language, Phrase::WarningLabel), warning.finding.words);
+    for (const DownloadReport& download : report.downloads) printDownload(lines, language, download);
+    for (const Finding& note : report.notes) lines.line(say(language, Phrase::NoteLabel), note.words);
     return lines.take();
 }
 

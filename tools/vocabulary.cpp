@@ -38,9 +38,10 @@ const AnyRow& rowOf(const AnyRow (&rows)[N], Value value) {
 }
 
 template <typename Value, std::size_t N>
-Finding found(const Row<Value> (&rows)[N], Value value, std::initializer_list<Filling> fillings = {}) {
+Finding found(Language language, const Row<Value> (&rows)[N], Value value,
+              std::initializer_list<Filling> fillings = {}) {
     const Row<Value>& row = rowOf(rows, value);
-    return {std::string(row.code), fill(row.words, fillings)};
+    return {std::string(row.code), fill(language, row.words, fillings)};
 }
 
 // ------------------------------------------------------------ how a request ended
@@ -75,10 +76,10 @@ constexpr EndingRow HTTP_ENDS[] = {
 static_assert(inEnumOrder(HTTP_ENDS, HttpEnd::Failed));
 
 // A time limit in the unit it was given in.
-std::string limitWords(std::chrono::milliseconds limit) {
+std::string limitWords(Language language, std::chrono::milliseconds limit) {
     const auto ms = limit.count();
-    return ms % 1000 == 0 ? say(Phrase::Seconds, {{"seconds", std::to_string(ms / 1000)}})
-                          : say(Phrase::Milliseconds, {{"milliseconds", std::to_string(ms)}});
+    return ms % 1000 == 0 ? say(language, Phrase::Seconds, {{"seconds", std::to_string(ms / 1000)}})
+                          : say(language, Phrase::Milliseconds, {{"milliseconds", std::to_string(ms)}});
 }
 
 constexpr Row<SourceKind> SOURCE_KINDS[] = {
@@ -405,7 +406,8 @@ static_assert(inEnumOrder(PHRASES, Phrase::CannotReadFile));
 
 }  // namespace
 
-std::string fill(std::string_view words, std::initializer_list<Filling> fillings) {
+std::string fill(Language language, std::string_view english, std::initializer_list<Filling> fillings) {
+    const std::string_view words = inLanguage(language, english);
     std::string out;
     out.reserve(words.size());
     std::size_t i = 0;
@@ -427,46 +429,47 @@ std::string fill(std::string_view words, std::initializer_list<Filling> fillings
     return out;
 }
 
-std::string say(Phrase phrase, std::initializer_list<Filling> fillings) {
-    return fill(rowOf(PHRASES, phrase).words, fillings);
+std::string say(Language language, Phrase phrase, std::initializer_list<Filling> fillings) {
+    return fill(language, rowOf(PHRASES, phrase).words, fillings);
 }
 
-std::string downloadName(Download download) {
-    return say(download == Download::First ? Phrase::Download1 : Phrase::Download2);
+std::string downloadName(Language language, Download download) {
+    return say(language, download == Download::First ? Phrase::Download1 : Phrase::Download2);
 }
 
-Finding requestEnded(const HttpOutcome& outcome, const HttpLimits& limits, bool page) {
+Finding requestEnded(Language language, const HttpOutcome& outcome, const HttpLimits& limits, bool page) {
     const EndingRow& row = rowOf(HTTP_ENDS, outcome.end);
     const std::string status = std::to_string(outcome.status);
     // A download's answer stands once its headers arrived, whatever came after.
     if (!page && platform::headersArrived(outcome) && outcome.end != HttpEnd::OverCap)
-        return {std::string(row.code), fill(rowOf(HTTP_ENDS, HttpEnd::Answered).words, {{"status", status}})};
+        return {std::string(row.code), fill(language, rowOf(HTTP_ENDS, HttpEnd::Answered).words, {{"status", status}})};
     const bool answered = outcome.status != 0 && !row.after.empty();
-    std::string words =
-        fill(answered ? row.after : row.words, {{"status", status},
-                                                {"connect", limitWords(limits.connectTimeout)},
-                                                {"total", limitWords(limits.totalTimeout)},
-                                                {"mebibytes", std::to_string(limits.maxBodyBytes >> 20)},
-                                                {"redirects", std::to_string(limits.maxRedirects)}});
+    std::string words = fill(language, answered ? row.after : row.words,
+                             {{"status", status},
+                              {"connect", limitWords(language, limits.connectTimeout)},
+                              {"total", limitWords(language, limits.totalTimeout)},
+                              {"mebibytes", std::to_string(limits.maxBodyBytes >> 20)},
+                              {"redirects", std::to_string(limits.maxRedirects)}});
     if (page && answered) {
         // After the headers, a page's body is used as far as it arrived.
-        words = say(Phrase::PageUsedAsFarAsItArrived, {{"ending", std::move(words)}});
+        words = say(language, Phrase::PageUsedAsFarAsItArrived, {{"ending", std::move(words)}});
     } else if (page && outcome.end == HttpEnd::Answered && outcome.status >= 400) {
-        words = say(Phrase::PageSearchedAllTheSame, {{"ending", std::move(words)}});
+        words = say(language, Phrase::PageSearchedAllTheSame, {{"ending", std::move(words)}});
     }
     if (row.detail && !outcome.detail.empty())
-        words = say(Phrase::WithDetail, {{"words", std::move(words)}, {"detail", outcome.detail}});
+        words = say(language, Phrase::WithDetail, {{"words", std::move(words)}, {"detail", outcome.detail}});
     return {std::string(row.code), std::move(words)};
 }
 
-Finding notRequested() { return {"", say(Phrase::NotRequested)}; }
+Finding notRequested(Language language) { return {"", say(language, Phrase::NotRequested)}; }
 
-std::optional<Finding> tlsOfPage(platform::TlsProtocol protocol) {
+std::optional<Finding> tlsOfPage(Language language, platform::TlsProtocol protocol) {
     if (protocol == platform::TlsProtocol::NotAsked) return std::nullopt;
-    return found(TLS_PROTOCOLS, protocol);
+    return found(language, TLS_PROTOCOLS, protocol);
 }
 
-std::optional<Finding> whyPageTextIsEmpty(SourceKind source, const release::PageTrace& page, const HttpOutcome* fetch) {
+std::optional<Finding> whyPageTextIsEmpty(Language language, SourceKind source, const release::PageTrace& page,
+                                          const HttpOutcome* fetch) {
     const std::optional<PageFinding> finding = pageFinding(source, page, fetch);
     if (!finding) return std::nullopt;
     const platform::ConversionFailure& failure = page.conversion;
@@ -477,7 +480,7 @@ std::optional<Finding> whyPageTextIsEmpty(SourceKind source, const release::Page
     }
     char character[16];
     std::snprintf(character, sizeof character, "U+%04X", static_cast<unsigned>(failure.codePoint));
-    return found(PAGE_FINDINGS, *finding,
+    return found(language, PAGE_FINDINGS, *finding,
                  {{"offset", std::to_string(*finding == PageFinding::ZeroByteFirst ? 0 : failure.offset)},
                   {"bytes", bytes},
                   {"character", character},
@@ -485,74 +488,81 @@ std::optional<Finding> whyPageTextIsEmpty(SourceKind source, const release::Page
                   {"textEncoding", release::TEXT_ENCODING}});
 }
 
-std::optional<Finding> whyAddressIsEmpty(const release::LinkTrace& link, bool lfLineEndsOnly, std::string_view marker) {
+std::optional<Finding> whyAddressIsEmpty(Language language, const release::LinkTrace& link, bool lfLineEndsOnly,
+                                         std::string_view marker) {
     const std::optional<LinkFinding> finding = linkFinding(link, lfLineEndsOnly);
     if (!finding) return std::nullopt;
-    return found(LINK_FINDINGS, *finding,
+    return found(language, LINK_FINDINGS, *finding,
                  {{"marker", pageValueForTerminal(marker)},
                   {"name", pageValueForTerminal(release::markerName(marker))},
                   {"link", std::string(release::markerName(marker).substr(4))},
                   {"sentinel", pageValueForTerminal(release::LINK_SENTINEL)}});
 }
 
-std::optional<Finding> whyVersionIsEmpty(release::VersionProblem problem) {
+std::optional<Finding> whyVersionIsEmpty(Language language, release::VersionProblem problem) {
     if (problem == release::VersionProblem::None) return std::nullopt;
-    return found(VERSION_PROBLEMS, problem,
+    return found(language, VERSION_PROBLEMS, problem,
                  {{"prefix", pageValueForTerminal(release::DOWNLOAD_URL_PREFIX)},
                   {"suffix", pageValueForTerminal(release::DOWNLOAD_URL_SUFFIX)}});
 }
 
-Finding downloadProblem(release::DownloadProblem problem, const release::DownloadCheck& check) {
-    return found(DOWNLOAD_PROBLEMS, problem,
+Finding downloadProblem(Language language, release::DownloadProblem problem, const release::DownloadCheck& check) {
+    return found(language, DOWNLOAD_PROBLEMS, problem,
                  {{"status", std::to_string(check.answer().outcome.status)}, {"type", check.answer().contentType}});
 }
 
-Finding refusedAddress(Download download, std::string_view address, const platform::AddressCheck& check) {
+Finding refusedAddress(Language language, Download download, std::string_view address,
+                       const platform::AddressCheck& check) {
     const std::string byte =
         check.offset < address.size() ? "0x" + hexByte(static_cast<unsigned char>(address[check.offset])) : "";
-    const std::string reason =
-        fill(rowOf(ADDRESS_PROBLEMS, check.problem).words, {{"byte", byte},
-                                                            {"offset", std::to_string(check.offset)},
-                                                            {"limit", std::to_string(platform::MAX_ADDRESS_UNITS)}});
-    return found(WARNINGS, WarningFinding::RefusedAddress, {{"download", downloadName(download)}, {"reason", reason}});
+    const std::string reason = fill(language, rowOf(ADDRESS_PROBLEMS, check.problem).words,
+                                    {{"byte", byte},
+                                     {"offset", std::to_string(check.offset)},
+                                     {"limit", std::to_string(platform::MAX_ADDRESS_UNITS)}});
+    return found(language, WARNINGS, WarningFinding::RefusedAddress,
+                 {{"download", downloadName(language, download)}, {"reason", reason}});
 }
 
-Finding plainHttp(Download download) {
-    return found(WARNINGS, WarningFinding::PlainHttp,
-                 {{"download", downloadName(download)}, {"risk", say(Phrase::PlainHttpRisk)}});
+Finding plainHttp(Language language, Download download) {
+    return found(language, WARNINGS, WarningFinding::PlainHttp,
+                 {{"download", downloadName(language, download)}, {"risk", say(language, Phrase::PlainHttpRisk)}});
 }
 
-Finding runsOverLineBreak(Download download, std::string_view marker) {
-    return found(WARNINGS, WarningFinding::RunsOverLineBreak,
-                 {{"download", downloadName(download)}, {"marker", pageValueForTerminal(marker)}});
+Finding runsOverLineBreak(Language language, Download download, std::string_view marker) {
+    return found(language, WARNINGS, WarningFinding::RunsOverLineBreak,
+                 {{"download", downloadName(language, download)}, {"marker", pageValueForTerminal(marker)}});
 }
 
-Finding cutAtSentinel(Download download) {
-    return found(WARNINGS, WarningFinding::CutAtSentinel,
-                 {{"download", downloadName(download)}, {"sentinel", pageValueForTerminal(release::LINK_SENTINEL)}});
+Finding cutAtSentinel(Language language, Download download) {
+    return found(
+        language, WARNINGS, WarningFinding::CutAtSentinel,
+        {{"download", downloadName(language, download)}, {"sentinel", pageValueForTerminal(release::LINK_SENTINEL)}});
 }
 
-Finding tls12Refused(const platform::Tls12Refusal& refusal) {
-    return found(WARNINGS, refusal.detail.empty() ? WarningFinding::Tls12Refused : WarningFinding::Tls12RefusedSaying,
+Finding tls12Refused(Language language, const platform::Tls12Refusal& refusal) {
+    return found(language, WARNINGS,
+                 refusal.detail.empty() ? WarningFinding::Tls12Refused : WarningFinding::Tls12RefusedSaying,
                  {{"host", refusal.host}, {"detail", refusal.detail}, {"address", refusal.address}});
 }
 
-Finding zeroByteNote(std::size_t offset) {
-    return found(NOTES, NoteFinding::ZeroByte, {{"offset", std::to_string(offset)}});
+Finding zeroByteNote(Language language, std::size_t offset) {
+    return found(language, NOTES, NoteFinding::ZeroByte, {{"offset", std::to_string(offset)}});
 }
 
-Finding mirrorWithoutVersion(Download download, std::string_view latestVersion) {
-    return found(NOTES, NoteFinding::MirrorWithoutVersion,
-                 {{"download", downloadName(download)}, {"version", pageValueForTerminal(latestVersion)}});
+Finding mirrorWithoutVersion(Language language, Download download, std::string_view latestVersion) {
+    return found(language, NOTES, NoteFinding::MirrorWithoutVersion,
+                 {{"download", downloadName(language, download)}, {"version", pageValueForTerminal(latestVersion)}});
 }
 
-Finding webPage(Download download) {
-    return found(NOTES, NoteFinding::WebPage, {{"download", downloadName(download)}});
+Finding webPage(Language language, Download download) {
+    return found(language, NOTES, NoteFinding::WebPage, {{"download", downloadName(language, download)}});
 }
 
 std::string_view sourceCode(SourceKind kind) { return rowOf(SOURCE_KINDS, kind).code; }
 std::string_view methodCode(platform::ProbeMethod method) { return rowOf(PROBE_METHODS, method).code; }
-std::string methodWords(platform::ProbeMethod method) { return fill(rowOf(PROBE_METHODS, method).words); }
+std::string methodWords(Language language, platform::ProbeMethod method) {
+    return fill(language, rowOf(PROBE_METHODS, method).words);
+}
 std::string_view addressProblemCode(AddressProblem problem) { return rowOf(ADDRESS_PROBLEMS, problem).code; }
 
 std::vector<std::string_view> everyCode() {
@@ -574,6 +584,32 @@ std::vector<std::string_view> everyCode() {
     add(WARNINGS);
     add(NOTES);
     return codes;
+}
+
+std::vector<std::string_view> everyWords() {
+    std::vector<std::string_view> words;
+    const auto add = [&](std::string_view text) {
+        if (!text.empty() && std::find(words.begin(), words.end(), text) == words.end()) words.push_back(text);
+    };
+    const auto addAll = [&](const auto& table) {
+        for (const auto& row : table) add(row.words);
+    };
+    for (const EndingRow& row : HTTP_ENDS) {
+        add(row.words);
+        add(row.after);
+    }
+    addAll(SOURCE_KINDS);
+    addAll(PROBE_METHODS);
+    addAll(TLS_PROTOCOLS);
+    addAll(PAGE_FINDINGS);
+    addAll(LINK_FINDINGS);
+    addAll(VERSION_PROBLEMS);
+    addAll(DOWNLOAD_PROBLEMS);
+    addAll(ADDRESS_PROBLEMS);
+    addAll(WARNINGS);
+    addAll(NOTES);
+    addAll(PHRASES);
+    return words;
 }
 
 }  // namespace report

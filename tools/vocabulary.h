@@ -7,7 +7,9 @@
 // Words are templates: outside text and numbers stand in them as {name}
 // placeholders, filled in after the words are chosen, so that the words of
 // each row are one whole sentence, whatever goes into it. Every row's words
-// become text through fill(), and nowhere else.
+// become text through fill(), and nowhere else: fill() takes them in the
+// language asked for (language.h), then fills them in. The English words
+// are the msgids of the catalogues in po/.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,7 @@
 #include "platform/shell.h"
 #include "release/download_check.h"
 #include "release/release_page_reader.h"
+#include "tools/language.h"
 
 namespace report {
 
@@ -30,10 +33,10 @@ struct Filling {
     std::string value;
 };
 
-// words with each {name} replaced by its filling's value. Only the words are
-// read for placeholders, never a value (outside text may hold braces); a
-// placeholder without a filling stays as written.
-std::string fill(std::string_view words, std::initializer_list<Filling> fillings = {});
+// The words in the language, each {name} replaced by its filling's value.
+// Only the words are read for placeholders, never a value (outside text may
+// hold braces); a placeholder without a filling stays as written.
+std::string fill(Language language, std::string_view words, std::initializer_list<Filling> fillings = {});
 
 // What the report found: a stable code for programs, and words for people.
 // The words may hold text from outside; each view shows them through its own
@@ -53,42 +56,48 @@ enum class Download { First, Second };
 // How a request ended. page: the updater's fetch of its page, whose body the
 // updater uses whatever happened; else a download's probe, whose answer
 // stands once its headers arrived.
-Finding requestEnded(const platform::HttpOutcome& outcome, const platform::HttpLimits& limits, bool page);
+Finding requestEnded(Language language, const platform::HttpOutcome& outcome, const platform::HttpLimits& limits,
+                     bool page);
 // A download that is not requested (the updater would not open it).
-Finding notRequested();
+Finding notRequested(Language language);
 // The TLS protocol the page came over, where the backend says.
-std::optional<Finding> tlsOfPage(platform::TlsProtocol protocol);
+std::optional<Finding> tlsOfPage(Language language, platform::TlsProtocol protocol);
 
 // Why a field is empty, from its trace; nothing when the trace names no problem.
 // fetch: how the page fetch ended, when there was one.
-std::optional<Finding> whyPageTextIsEmpty(SourceKind source, const release::PageTrace& page,
+std::optional<Finding> whyPageTextIsEmpty(Language language, SourceKind source, const release::PageTrace& page,
                                           const platform::HttpOutcome* fetch);
-std::optional<Finding> whyAddressIsEmpty(const release::LinkTrace& link, bool lfLineEndsOnly, std::string_view marker);
-std::optional<Finding> whyVersionIsEmpty(release::VersionProblem problem);
+std::optional<Finding> whyAddressIsEmpty(Language language, const release::LinkTrace& link, bool lfLineEndsOnly,
+                                         std::string_view marker);
+std::optional<Finding> whyVersionIsEmpty(Language language, release::VersionProblem problem);
 
-Finding downloadProblem(release::DownloadProblem problem, const release::DownloadCheck& check);
+Finding downloadProblem(Language language, release::DownloadProblem problem, const release::DownloadCheck& check);
 
 // Warnings about a download address.
-Finding refusedAddress(Download download, std::string_view address, const platform::AddressCheck& check);
-Finding plainHttp(Download download);
-Finding runsOverLineBreak(Download download, std::string_view marker);
-Finding cutAtSentinel(Download download);
+Finding refusedAddress(Language language, Download download, std::string_view address,
+                       const platform::AddressCheck& check);
+Finding plainHttp(Language language, Download download);
+Finding runsOverLineBreak(Language language, Download download, std::string_view marker);
+Finding cutAtSentinel(Language language, Download download);
 // A warning about the page: an https hop that older Windows could not reach.
-Finding tls12Refused(const platform::Tls12Refusal& refusal);
+Finding tls12Refused(Language language, const platform::Tls12Refusal& refusal);
 
 // Notes.
-Finding zeroByteNote(std::size_t offset);
-Finding mirrorWithoutVersion(Download download, std::string_view latestVersion);
-Finding webPage(Download download);
+Finding zeroByteNote(Language language, std::size_t offset);
+Finding mirrorWithoutVersion(Language language, Download download, std::string_view latestVersion);
+Finding webPage(Language language, Download download);
 
 // The code of each value that the JSON report names.
 std::string_view sourceCode(SourceKind kind);
-std::string_view methodCode(platform::ProbeMethod method);  // HEAD or GET
-std::string methodWords(platform::ProbeMethod method);      // HEAD, GET of the first byte
+std::string_view methodCode(platform::ProbeMethod method);                 // HEAD or GET
+std::string methodWords(Language language, platform::ProbeMethod method);  // HEAD, GET of the first byte
 std::string_view addressProblemCode(platform::AddressProblem problem);
 
 // Every code, from the one table of each: what release-check(1) documents.
 std::vector<std::string_view> everyCode();
+// Every row's English words, once each: what each catalogue translates (with
+// the options table's words, options.h).
+std::vector<std::string_view> everyWords();
 
 // ------------------------------------------------------------ words alone
 
@@ -154,10 +163,10 @@ enum class Phrase {
     CannotReadFile,
 };
 
-// A phrase's words, filled.
-std::string say(Phrase phrase, std::initializer_list<Filling> fillings = {});
+// A phrase's words in the language, filled.
+std::string say(Language language, Phrase phrase, std::initializer_list<Filling> fillings = {});
 
 // The name of a download address ("download 1").
-std::string downloadName(Download download);
+std::string downloadName(Language language, Download download);
 
 }  // namespace report

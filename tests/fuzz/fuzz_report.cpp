@@ -2,7 +2,7 @@
 // in what the download servers and the page's server answered (headers,
 // addresses after redirects, the backend's words): the JSON view must be
 // strict UTF-8 JSON with "schema": 1, and the text view UTF-8 with no control
-// character but the line feed, whatever arrived.
+// character but the line feed, whatever arrived, in every language.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -206,22 +206,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         answered(checks.download1, answers);
         answered(checks.download2, answers);
     }
-    const report::Report report = report::makeReport(source, page.size(), fetch, info, trace, checks);
+    // Every language: what arrived is filled into other words there.
+    for (const report::Language language : {report::Language::English, report::Language::SimplifiedChinese}) {
+        const report::Report report = report::makeReport(language, source, page.size(), fetch, info, trace, checks);
 
-    const std::string json = report::renderJson(report);
-    bool c1 = false;
-    FUZZ_CHECK(validUtf8(json, c1));
-    FUZZ_CHECK(!c1);
-    std::string schema;
-    FUZZ_CHECK(Json(json).document(schema));
-    FUZZ_CHECK(schema == "1");
+        const std::string json = report::renderJson(report);
+        bool c1 = false;
+        FUZZ_CHECK(validUtf8(json, c1));
+        FUZZ_CHECK(!c1);
+        std::string schema;
+        FUZZ_CHECK(Json(json).document(schema));
+        FUZZ_CHECK(schema == "1");
 
-    const std::string text = report::renderText(report);
-    FUZZ_CHECK(validUtf8(text, c1));
-    FUZZ_CHECK(!c1);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        FUZZ_CHECK(c == '\n' || (byte >= 0x20 && byte != 0x7F));
+        const std::string text = report::renderText(report);
+        FUZZ_CHECK(validUtf8(text, c1));
+        FUZZ_CHECK(!c1);
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            FUZZ_CHECK(c == '\n' || (byte >= 0x20 && byte != 0x7F));
+        }
     }
     return 0;
 }

@@ -7,42 +7,19 @@ prefix of the test's own.
 import json
 import os
 import re
-import shutil
-import subprocess
 import tempfile
 import unittest
 
 import buildfacts
 import wineprefix
 from pages import FIELDS, write_page
+from release_check_runner import Runner
 from servers import CERTIFICATE, ReleaseServer, https_server, untrusted_https_server
 
 FACTS = buildfacts.load()
-MANUAL_PAGE = os.path.join(FACTS.source_dir, "packaging", "man", "release-check.1")
-
-
-class Runner:
-    """The build's release-check, natively or under Wine in a prefix of its own."""
-
-    def __init__(self):
-        self.command = [FACTS.release_check]
-        self.env = None
-        self.prefix = None
-        if FACTS.wine_arch:
-            os.makedirs(FACTS.wine_output, exist_ok=True)
-            self.prefix = tempfile.mkdtemp(prefix="download-check-", dir=FACTS.wine_output)
-            wineprefix.clone(FACTS.wine_template, self.prefix)
-            self.env = wineprefix.wine_env(self.prefix)
-            self.command = [wineprefix.WINE, FACTS.release_check]
-
-    def close(self):
-        if self.prefix:
-            wineprefix.stop_server(self.prefix)
-            shutil.rmtree(self.prefix, ignore_errors=True)
-
-    def run(self, *args, timeout=120):
-        result = subprocess.run(self.command + list(args), capture_output=True, timeout=timeout, env=self.env)
-        return result.returncode, result.stdout, result.stderr
+# release-check(1) in English, the reference, and in Simplified Chinese.
+MANUAL_PAGES = [os.path.join(FACTS.source_dir, "packaging", "man", *page)
+                for page in (["release-check.1"], ["zh_CN", "release-check.1"])]
 
 
 class DownloadCheckTest(unittest.TestCase):
@@ -60,8 +37,7 @@ class DownloadCheckTest(unittest.TestCase):
         return write_page(self.tmp.name, link1, link2, name=name + ".html")
 
     def text(self, out):
-        """The text report as the program wrote it (Wine's console writes CR LF for LF)."""
-        return out.replace(b"\r\n", b"\n") if FACTS.wine_arch else out
+        return self.runner.text(out)
 
     def check(self, page, *options):
         code, out, err = self.runner.run("--check-downloads", "--json", *options, page)
@@ -289,14 +265,17 @@ class DownloadCheckTest(unittest.TestCase):
                 self.assertEqual(field["gb18030Bytes"], len(raw))
                 self.assertIsNone(field["whyEmpty"])
 
-    def test_manual_page_names_every_option_and_member(self):
-        with open(MANUAL_PAGE, encoding="utf-8") as f:
-            manual = f.read().replace("\\-", "-")
+    def test_manual_pages_name_every_option_and_member(self):
+        manuals = []
+        for path in MANUAL_PAGES:
+            with open(path, encoding="utf-8") as f:
+                manuals.append(f.read().replace("\\-", "-"))
         code, out, _ = self.runner.run("--help")
         options = re.findall(r"^\s+(--[a-z-]+|-[a-z])\b", out.decode(), re.M)
         self.assertIn("--check-downloads", options)
-        for option in options:
-            self.assertIn(option, manual)
+        for manual in manuals:
+            for option in options:
+                self.assertIn(option, manual)
         with ReleaseServer(self.write_page("empty", "", "")) as server:
             base = f"http://127.0.0.1:{server.port}"
             page = self.write_page("members", f"{base}/dl/file/a.zip?from={FACTS.prefix}7.14.zip?update=21",
@@ -315,8 +294,9 @@ class DownloadCheckTest(unittest.TestCase):
                     collect(inner)
 
         collect(report)
-        for member in sorted(members):
-            self.assertRegex(manual, r"\.B[IR]? " + member + r"\b", member)
+        for manual, path in zip(manuals, MANUAL_PAGES):
+            for member in sorted(members):
+                self.assertRegex(manual, r"\.B[IR]? " + member + r"\b", f"{path}: {member}")
 
     def test_json_says_why_a_field_is_empty(self):
         page = self.write_page("no-version", "http://dl.example/a.zip", "")

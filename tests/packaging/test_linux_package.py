@@ -68,13 +68,15 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(findings, [], result.stdout)
 
     def test_manual_pages_render_without_warnings(self):
-        for page in ("release-check.1.gz", "tessmoor-updater.1.gz"):
-            with self.subTest(page):
-                path = self.installed("share", "man", "man1", page)
+        for folder, page, heading in (("man1", "release-check.1.gz", "EXIT STATUS"),
+                                      ("man1", "tessmoor-updater.1.gz", "EXIT STATUS"),
+                                      ("zh_CN/man1", "release-check.1.gz", "退出状态")):
+            with self.subTest(folder=folder, page=page):
+                path = self.installed("share", "man", *folder.split("/"), page)
                 result = subprocess.run(["man", "--warnings", "-l", path], capture_output=True, text=True,
                                         env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
-                self.assertIn("EXIT STATUS", result.stdout)
+                self.assertIn(heading, result.stdout)
 
     def test_it_installs_both_programs_the_desktop_entry_icons_and_metadata(self):
         for program in ("tessmoor-updater", "release-check"):
@@ -156,6 +158,10 @@ class DebPackage(unittest.TestCase):
                     self.assertIn(text, result.stdout)
                 for text in absent:
                     self.assertNotIn(text, result.stdout)
+        # Its Chinese words are part of the program: nothing beside it to find.
+        result = run(self.installed("bin", "release-check"), path,
+                     env=dict(os.environ, LANG="zh_CN.UTF-8", LANGUAGE="", LC_ALL="", LC_MESSAGES=""))
+        self.assertIn("当前最新版本：  7.14\n", result.stdout)
 
 
 if __name__ == "__main__":

@@ -38,8 +38,8 @@ struct Views {
 Views viewsOf(const std::string& bytes) {
     const ReleaseInfo info;
     const release::ExtractionTrace trace;
-    const Report report =
-        makeReport({SourceKind::Url, bytes}, 0, std::nullopt, info, trace, release::downloadAddresses(info));
+    const Report report = makeReport(Language::English, {SourceKind::Url, bytes}, 0, std::nullopt, info, trace,
+                                     release::downloadAddresses(info));
     const std::string text = renderText(report);
     const std::string json = renderJson(report);
     const std::string label = "source:         ";
@@ -132,8 +132,8 @@ TEST(Vocabulary, TimeOutsAreWordedWithTheLimitsUsed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PageFetch fetch{c.limits, {c.end, 0, ""}, {}};
-        const Report report = makeReport({SourceKind::Url, "http://127.0.0.1:1/"}, 0, fetch, info, trace,
-                                         release::downloadAddresses(info));
+        const Report report = makeReport(Language::English, {SourceKind::Url, "http://127.0.0.1:1/"}, 0, fetch, info,
+                                         trace, release::downloadAddresses(info));
         ASSERT_TRUE(report.fetchEnded);
         EXPECT_EQ(report.fetchEnded->words, c.words);
     }
@@ -149,15 +149,27 @@ std::string manualText(std::istream& roff) {
     return manual;
 }
 
-TEST(Vocabulary, EveryCodeIsInTheManualPage) {
-    std::ifstream file(TESSMOOR_MANUAL_PAGE);
-    ASSERT_TRUE(file) << TESSMOOR_MANUAL_PAGE;
-    const std::string manual = manualText(file);
+// The manual pages of release-check: the English one, the reference, and
+// the Simplified Chinese one; each with the heading of its options' section.
+const struct ManualPage {
+    const char* path;
+    const char* optionsHeading;
+} MANUAL_PAGES[] = {
+    {TESSMOOR_MANUAL_PAGE, "OPTIONS"}, {TESSMOOR_MANUAL_PAGE_ZH_CN, "\xE9\x80\x89\xE9\xA1\xB9"},  // 选项
+};
+
+TEST(Vocabulary, EveryCodeIsInTheManualPages) {
     const auto codes = everyCode();
     EXPECT_FALSE(codes.empty());
-    for (const std::string_view code : codes) {
-        SCOPED_TRACE(std::string(code));
-        EXPECT_NE(manual.find(code), std::string::npos);
+    for (const ManualPage& page : MANUAL_PAGES) {
+        SCOPED_TRACE(page.path);
+        std::ifstream file(page.path);
+        ASSERT_TRUE(file);
+        const std::string manual = manualText(file);
+        for (const std::string_view code : codes) {
+            SCOPED_TRACE(std::string(code));
+            EXPECT_NE(manual.find(code), std::string::npos);
+        }
     }
 }
 
@@ -167,10 +179,11 @@ TEST(Vocabulary, WhatFillsTheWordsIsNotReadForPlaceholders) {
         std::string words;
         std::string filled;
     } cases[] = {
-        {"Filled", fill("answered with status {status}", {{"status", "404"}}), "answered with status 404"},
-        {"ValueHoldingAPlaceholder", fill("{a} and {b}", {{"a", "{b}"}, {"b", "x"}}), "{b} and x"},
-        {"PlaceholderWithoutAValue", fill("no {such} value", {}), "no {such} value"},
-        {"BraceWithoutItsEnd", fill("a { b", {{"b", "x"}}), "a { b"},
+        {"Filled", fill(Language::English, "answered with status {status}", {{"status", "404"}}),
+         "answered with status 404"},
+        {"ValueHoldingAPlaceholder", fill(Language::English, "{a} and {b}", {{"a", "{b}"}, {"b", "x"}}), "{b} and x"},
+        {"PlaceholderWithoutAValue", fill(Language::English, "no {such} value", {}), "no {such} value"},
+        {"BraceWithoutItsEnd", fill(Language::English, "a { b", {{"b", "x"}}), "a { b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,16 +193,18 @@ TEST(Vocabulary, WhatFillsTheWordsIsNotReadForPlaceholders) {
     release::DownloadCheck check;
     check.head.outcome = {platform::HttpEnd::Answered, 200, ""};
     check.head.contentType = "text/{status}";
-    EXPECT_EQ(downloadProblem(release::DownloadProblem::NotAFile, check).words,
+    EXPECT_EQ(downloadProblem(Language::English, release::DownloadProblem::NotAFile, check).words,
               "the answer is a page or text (text/{status}), not a file: a \"not found\" page under status 200?");
 }
 
-TEST(Options, TheManualPageListsEveryOptionAndNoOther) {
-    std::ifstream file(TESSMOOR_MANUAL_PAGE);
-    ASSERT_TRUE(file) << TESSMOOR_MANUAL_PAGE;
+// The options that a manual page's options section lists, each with its argument.
+std::map<std::string, std::string> listedOptions(const ManualPage& page) {
+    std::ifstream file(page.path);
+    EXPECT_TRUE(file);
     const std::string manual = manualText(file);
-    const std::size_t from = manual.find("\n.SH OPTIONS\n");
-    ASSERT_NE(from, std::string::npos);
+    const std::size_t from = manual.find(std::string("\n.SH ") + page.optionsHeading + "\n");
+    EXPECT_NE(from, std::string::npos);
+    if (from == std::string::npos) return {};
     const std::string section = manual.substr(from, manual.find("\n.SH ", from + 1) - from);
     // Each entry is a .TP and the line after it: .B --json, .BI --field " NAME", .BR -h ", " --help.
     std::map<std::string, std::string> listed;  // each name with its argument
@@ -208,12 +223,19 @@ TEST(Options, TheManualPageListsEveryOptionAndNoOther) {
         }
         for (const std::string& name : names) listed[name] = argument;
     }
+    return listed;
+}
+
+TEST(Options, EachManualPageListsEveryOptionAndNoOther) {
     std::map<std::string, std::string> table;
     for (const Option& option : OPTIONS) {
         table[std::string(option.name)] = option.argument;
         if (!option.alias.empty()) table[std::string(option.alias)] = option.argument;
     }
-    EXPECT_EQ(listed, table);
+    for (const ManualPage& page : MANUAL_PAGES) {
+        SCOPED_TRACE(page.path);
+        EXPECT_EQ(listedOptions(page), table);
+    }
 }
 
 }  // namespace
