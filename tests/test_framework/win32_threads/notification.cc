@@ -1,4 +1,5 @@
-// GoogleTest's Notification on a Windows event (gtest/internal/custom/gtest-port.h beside this file).
+// GoogleTest's Notification on a Windows event (notification.h beside this file, which the build
+// gives GoogleTest as gtest/internal/custom/gtest-port.h).
 #include <windows.h>
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// GoogleTest's hook for its port (gtest/internal/custom/gtest-port.h), in
+// GoogleTest's hook for its port, which the build copies to gtest/internal/custom/gtest-port.h, in
 // front of the packaged one for the MinGW-w64 builds: the win32 thread model's
 // standard library has no std::mutex or std::condition_variable, on which
 // GoogleTest's own Notification is built. This one waits on a Windows event.
