@@ -35,6 +35,7 @@ class ShippedReleaseCheck(unittest.TestCase):
         cls.prefix = os.path.join(builds.WORK, "shipped-release-check-wine")
         os.environ.update(ARCH)  # wineprefix.prepare starts the Wine the environment names
         wineprefix.prepare(cls.prefix)
+        wineprefix.start_session(wineprefix.wine_env(cls.prefix, **ARCH), cls.tmp.name)  # removed after the server
         cls.exe = os.path.join(builds.preset_tree("win32"), "bin", "release-check.exe")
 
     @classmethod

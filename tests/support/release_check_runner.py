@@ -23,6 +23,7 @@ class Runner:
             self.prefix = tempfile.mkdtemp(prefix="release-check-", dir=FACTS.wine_output)
             wineprefix.clone(FACTS.wine_template, self.prefix)
             self.env = wineprefix.wine_env(self.prefix)
+            wineprefix.start_session(self.env, self.prefix)  # close() removes the prefix
             self.command = [wineprefix.WINE, FACTS.release_check]
 
     def close(self):

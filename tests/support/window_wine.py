@@ -80,22 +80,9 @@ class Session(harness.Started):
             self.env["TESSMOOR_WINE32_ROUTE"] = subprocess.run(
                 [wineprefix.WINE, "--route"], env=self.env, check=True, capture_output=True, text=True).stdout.strip()
         # One wineserver for the whole test, kept while the test runs, so
-        # that each driver call starts in a fraction of a second.
-        subprocess.run([wineprefix.WINESERVER, "-p"], env=self.env, check=True)
-        # The server and Wine's background processes leave the test's process
-        # tree, so CTest's kill at a time-out would not reach them: a detached
-        # watcher ends them once this process is gone without __exit__. After
-        # __exit__ (which removes self.tmp) it must not: a prefix is named
-        # after its test, and the next run of that test may already be using it.
-        subprocess.run(["setsid", "-f", "sh", "-c",
-                        'while kill -0 "$0" 2>/dev/null && [ -d "$2" ]; do sleep 1; done; [ ! -d "$2" ] || "$1" -k',
-                        str(os.getpid()), wineprefix.WINESERVER, self.tmp], env=self.env, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Wine's background processes start with the first program and inherit
-        # its standard handles: start them here, with none, so that no later
-        # program's output pipe stays open behind it.
-        subprocess.run([wineprefix.WINE, "wineboot"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=300)
+        # that each driver call starts in a fraction of a second. __exit__
+        # removes self.tmp after it has stopped the server.
+        wineprefix.start_session(self.env, self.tmp)
         if self.dpi:
             wineprefix.set_dpi(self.prefix, self.dpi)
 

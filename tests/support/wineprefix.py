@@ -114,6 +114,25 @@ def stop_server(prefix):
     subprocess.run([WINESERVER, "-w"], env=wine_env(prefix), stderr=subprocess.DEVNULL)
 
 
+def start_session(env, alive):
+    """Starts the wineserver of env's prefix, to stay until stop_server, and Wine's background
+    processes with no standard handles: started by the first program instead, they would inherit
+    its standard handles, so that a pipe a test reads stayed open behind the program and whatever
+    they print (a crash of one of them) landed in that program's output.
+
+    The server and those processes leave the test's process tree, so CTest's kill at a time-out
+    would not reach them: a detached watcher ends them once this process is gone while the folder
+    alive still stands. Its owner removes alive after stop_server; the watcher must not stop a
+    server that a later test of the same prefix name may already be using."""
+    subprocess.run([WINESERVER, "-p"], env=env, check=True)
+    subprocess.run(["setsid", "-f", "sh", "-c",
+                    'while kill -0 "$0" 2>/dev/null && [ -d "$2" ]; do sleep 1; done; [ ! -d "$2" ] || "$1" -k',
+                    str(os.getpid()), WINESERVER, alive], env=env, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([WINE, "wineboot"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=300)
+
+
 def prepare(template):
     check_wine()
     template = os.path.abspath(template)
