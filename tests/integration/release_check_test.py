@@ -480,7 +480,7 @@ class ReleaseCheckTest(unittest.TestCase):
 
 class BuiltInAddressTest(unittest.TestCase):
     def test_no_source_fetches_the_built_in_page(self):
-        with ReleaseServer(FACTS.sample_page, port=FACTS.port) as server:
+        with ReleaseServer.for_build(FACTS) as server:
             code, out, err = run([])
             self.assertEqual(code, 0, out + err)
             self.assertIn(f"source:         {server.url()} ", out.decode())
