@@ -56,5 +56,11 @@ function(tessmoor_shared_build name source_dir language build_type out_build_dir
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${name}: building it failed:\n${output}")
   endif()
+  # The library is brought up to date only here, when a tree is configured,
+  # and the tree takes its include folders and files from it then. So a
+  # change to any file of SOURCE_DIR configures the tree again at its next
+  # build; without it an existing tree went on with what the old files gave.
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS "${source_dir}/*")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${inputs})
   set(${out_build_dir} "${build}" PARENT_SCOPE)
 endfunction()
