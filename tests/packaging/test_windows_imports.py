@@ -9,6 +9,7 @@ still imported; the list holds nothing that reads as code injection; and no thre
 import os
 import re
 import subprocess
+import tempfile
 import unittest
 
 import builds
@@ -40,6 +41,12 @@ def read_list(path=LIST):
                 continue
             if "!" not in fields[0] or len(fields) < 2:
                 raise AssertionError(f"{LIST_NAME}:{number}: not DLL!function and the executables: {line!r}")
+            # A second line for an import, or an executable named twice, would be a decision made
+            # twice: one of the two could change and the other go on allowing the import.
+            if any(key(name) == key(fields[0]) for name in listed):
+                raise AssertionError(f"{LIST_NAME}:{number}: {fields[0]} is listed twice")
+            if len(set(fields[1:])) < len(fields) - 1:
+                raise AssertionError(f"{LIST_NAME}:{number}: an executable named twice: {line!r}")
             listed[fields[0]] = set(fields[1:])
     return listed
 
@@ -135,6 +142,19 @@ class ListComparison(unittest.TestCase):
                 self.assertEqual(unlisted(self.LISTED, "a.exe", a), a_extra)
                 self.assertEqual(unlisted(self.LISTED, "b.exe", b), b_extra)
                 self.assertEqual(stale(self.LISTED, {"a.exe": a, "b.exe": b}), gone)
+
+    def test_an_import_or_executable_given_twice_is_refused(self):
+        cases = [
+            ("an import on two lines", "KERNEL32.dll!Sleep a.exe\nkernel32.dll!Sleep b.exe\n", "listed twice"),
+            ("an executable twice on a line", "KERNEL32.dll!Sleep a.exe b.exe a.exe\n", "named twice"),
+            ("no executable", "KERNEL32.dll!Sleep  # for no one\n", "not DLL!function"),
+        ]
+        for name, text, words in cases:
+            with self.subTest(name), tempfile.NamedTemporaryFile("w", suffix=".txt") as f:
+                f.write("# a list\n" + text)
+                f.flush()
+                with self.assertRaisesRegex(AssertionError, f":[23]: .*{words}"):
+                    read_list(f.name)
 
 
 if __name__ == "__main__":
