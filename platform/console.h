@@ -39,4 +39,9 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 // A file name given as an argument (from utf8Arguments).
 std::filesystem::path pathFromArgument(const std::string& argument);
 
+// Whether path names a directory (following links); false when it cannot be
+// told. Asked of the system directly: std::filesystem's operations would bring
+// every file operation of the standard library into a Windows executable.
+bool isDirectory(const std::filesystem::path& path);
+
 }  // namespace platform

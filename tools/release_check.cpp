@@ -69,8 +69,7 @@ bool readStream(std::FILE* stream, std::string& bytes) {
 
 bool readFile(const std::string& name, std::string& bytes) {
     const std::filesystem::path path = platform::pathFromArgument(name);
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return false;
+    if (platform::isDirectory(path)) return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
     // Straight into the body for a regular file; a file that changes size
@@ -114,8 +113,7 @@ int main(int argc, char** argv) {
         if (!platform::HTTP_TAKES_CA_FILE) return usageError(language, say(language, Phrase::CaFileRefused));
         // Said now, rather than as a failed handshake with each server.
         const std::filesystem::path path = platform::pathFromArgument(*line.caFile);
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error) || !std::ifstream(path, std::ios::binary))
+        if (platform::isDirectory(path) || !std::ifstream(path, std::ios::binary))
             return usageError(language, say(language, Phrase::CannotReadCaFile, {{"file", *line.caFile}}));
         limits.caFile = path.string();
     }

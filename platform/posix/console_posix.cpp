@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 namespace platform {
@@ -21,5 +23,10 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv + 1
 
 // File names are bytes here; taken as they are.
 std::filesystem::path pathFromArgument(const std::string& argument) { return argument; }
+
+bool isDirectory(const std::filesystem::path& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 }  // namespace platform

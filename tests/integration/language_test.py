@@ -120,6 +120,7 @@ class ChineseTest(unittest.TestCase):
             ("OptionHoldingControls", ["--bogus\x1b]0;owned\x07"],
              "release-check: 未知选项“--bogus\\x1B]0;owned\\x07”（参见 release-check --help）"),
             ("MissingFile", [missing], f"release-check: 无法读取“{missing}”"),
+            ("Directory", [self.tmp.name], f"release-check: 无法读取“{self.tmp.name}”"),
         ]
         for name, args, line in cases:
             with self.subTest(name):
