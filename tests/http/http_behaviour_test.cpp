@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/encoding.h"
 #include "platform/http.h"
 #include "release/release_page_reader.h"
@@ -156,7 +156,7 @@ std::string readHostFile(const std::string& path) {
 }
 
 std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(), platform::asciiLower);
     return text;
 }
 
