@@ -154,15 +154,15 @@ std::string helpText(Language language) {
     std::string help = say(language, Phrase::HelpUsage) + "\n\n" + say(language, Phrase::HelpWhat) + "\n\n" +
                        say(language, Phrase::HelpSource, {{"page", std::string(release::RELEASE_PAGE_URL)}}) + "\n\n" +
                        say(language, Phrase::HelpOptions) + "\n";
-    for (const Option& option : OPTIONS)
-        help += optionLines(language, option,
-                            {{"fields", fieldNames()},
-                             {"connect", secondsNumber(updaters.connectTimeout)},
-                             {"total", secondsNumber(updaters.totalTimeout)}});
+    const std::initializer_list<Filling> values = {{"fields", fieldNames()},
+                                                   {"connect", secondsNumber(updaters.connectTimeout)},
+                                                   {"total", secondsNumber(updaters.totalTimeout)}};
+    for (const Option& option : OPTIONS) help += optionLines(language, option, values);
+    // The prefix and suffix are page bytes (GB18030), shown as the report shows them.
     help += "\n" + say(language, Phrase::HelpReport) + "\n\n" +
             say(language, Phrase::HelpPage,
-                {{"prefix", std::string(release::DOWNLOAD_URL_PREFIX)},
-                 {"suffix", std::string(release::DOWNLOAD_URL_SUFFIX)}}) +
+                {{"prefix", pageValueForTerminal(release::DOWNLOAD_URL_PREFIX)},
+                 {"suffix", pageValueForTerminal(release::DOWNLOAD_URL_SUFFIX)}}) +
             "\n\n" + say(language, Phrase::HelpExitStatus) + "\n";
     return help;
 }

@@ -48,6 +48,13 @@ int usageError(Language language, const std::string& words) {
     return EXIT_USAGE;
 }
 
+// A source that cannot be read ends the run as a usage error does, without
+// pointing to --help.
+int readError(Language language, const std::string& words) {
+    platform::writeText(StandardStream::Error, report::errorLine(language, words));
+    return EXIT_USAGE;
+}
+
 // ------------------------------------------------------------------ input
 
 Source sourceFrom(Language language, const std::optional<std::string>& argument) {
@@ -131,19 +138,11 @@ int main(int argc, char** argv) {
             if (line.field == nullptr) fetch->tls12Refused = platform::tls12Refusals(fetch->outcome.hops, limits);
             break;
         case SourceKind::StandardInput:
-            if (!readStream(stdin, body)) {
-                platform::writeText(StandardStream::Error,
-                                    report::errorLine(language, say(language, Phrase::CannotReadStandardInput)));
-                return EXIT_USAGE;
-            }
+            if (!readStream(stdin, body)) return readError(language, say(language, Phrase::CannotReadStandardInput));
             break;
         case SourceKind::File:
-            if (!readFile(source.name, body)) {
-                platform::writeText(
-                    StandardStream::Error,
-                    report::errorLine(language, say(language, Phrase::CannotReadFile, {{"file", source.name}})));
-                return EXIT_USAGE;
-            }
+            if (!readFile(source.name, body))
+                return readError(language, say(language, Phrase::CannotReadFile, {{"file", source.name}}));
             break;
     }
 

@@ -14,10 +14,14 @@ class Lines {
 public:
     // label, padded to its column (on screen: a Chinese character takes two), then text (escaped).
     void line(std::string_view label, std::string_view text, std::size_t column = 0) {
+        escapedLine(label, terminalText(text), column);
+    }
+    // The same, for text that is escaped already (a page value, from pageValueForTerminal).
+    void escapedLine(std::string_view label, std::string_view escaped, std::size_t column = 0) {
         out_ += label;
         const std::size_t width = displayWidth(label);
         if (width < column) out_.append(column - width, ' ');
-        out_ += terminalText(text);
+        out_ += escaped;
         out_ += '\n';
     }
     std::string take() { return std::move(out_); }
@@ -90,11 +94,11 @@ std::string renderText(const Report& report) {
                   {Phrase::Download2Label, &ReleaseInfo::download2Url}};
     for (const auto& value : values) {
         const FieldReport& field = report.field(value.member);
-        // A page value is escaped already, and terminalText keeps what it wrote.
-        lines.line(say(language, value.label),
-                   field.whyEmpty ? say(language, Phrase::Empty, {{"why", field.whyEmpty->words}})
-                                  : pageValueForTerminal(*field.value),
-                   VALUE_COLUMN);
+        if (field.whyEmpty)
+            lines.line(say(language, value.label), say(language, Phrase::Empty, {{"why", field.whyEmpty->words}}),
+                       VALUE_COLUMN);
+        else
+            lines.escapedLine(say(language, value.label), pageValueForTerminal(*field.value), VALUE_COLUMN);
     }
     for (const Warning& warning : report.warnings)
         lines.line(say(language, Phrase::WarningLabel), warning.finding.words);
