@@ -31,25 +31,23 @@ def lines(output):
 class ShippedReleaseCheck(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Class cleanups run, last first, when setting up fails part-way too.
         cls.tmp = tempfile.TemporaryDirectory(prefix="shipped-release-check-")
+        cls.addClassCleanup(cls.tmp.cleanup)  # after the server
         cls.prefix = os.path.join(builds.WORK, "shipped-release-check-wine")
+        cls.addClassCleanup(shutil.rmtree, cls.prefix, ignore_errors=True)
+        cls.addClassCleanup(wineprefix.stop_server, cls.prefix)
         os.environ.update(ARCH)  # wineprefix.prepare starts the Wine the environment names
         wineprefix.prepare(cls.prefix)
-        wineprefix.start_session(wineprefix.wine_env(cls.prefix, **ARCH), cls.tmp.name)  # removed after the server
+        wineprefix.start_session(wineprefix.wine_env(cls.prefix), cls.tmp.name)
         cls.exe = os.path.join(builds.preset_tree("win32"), "bin", "release-check.exe")
-
-    @classmethod
-    def tearDownClass(cls):
-        wineprefix.stop_server(cls.prefix)
-        shutil.rmtree(cls.prefix, ignore_errors=True)
-        cls.tmp.cleanup()
 
     def both(self, language, *args):
         """(exit code, lines) of the Linux build and of the shipped executable under Wine."""
         linux = subprocess.run([builds.FACTS.release_check, *args], capture_output=True, timeout=120,
                                env=dict(os.environ, **language))
         windows = subprocess.run([wineprefix.WINE, self.exe, *args], capture_output=True, timeout=300,
-                                 env=wineprefix.wine_env(self.prefix, **ARCH, **language))
+                                 env=wineprefix.wine_env(self.prefix, **language))
         return [(run.returncode, lines(run.stdout), lines(run.stderr)) for run in (linux, windows)]
 
     def test_the_same_report_and_usage_error_in_both_languages(self):

@@ -21,9 +21,13 @@ class Runner:
         if FACTS.wine_arch:
             os.makedirs(FACTS.wine_output, exist_ok=True)
             self.prefix = tempfile.mkdtemp(prefix="release-check-", dir=FACTS.wine_output)
-            wineprefix.clone(FACTS.wine_template, self.prefix)
-            self.env = wineprefix.wine_env(self.prefix)
-            wineprefix.start_session(self.env, self.prefix)  # close() removes the prefix
+            try:
+                wineprefix.clone(FACTS.wine_template, self.prefix)
+                self.env = wineprefix.wine_env(self.prefix)
+                wineprefix.start_session(self.env, self.prefix)  # close() removes the prefix
+            except BaseException:
+                self.close()  # the caller never gets a runner to close
+                raise
             self.command = [wineprefix.WINE, FACTS.release_check]
 
     def close(self):
