@@ -24,6 +24,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -66,7 +67,7 @@ def debian_package_of(compiler, file_name):
 def upstream_version(debian_version):
     """The upstream part of a Debian version: no epoch, no Debian revision."""
     version = debian_version.split(":", 1)[-1]
-    return version.rsplit("-", 1)[0] if "-" in version else version
+    return version.rsplit("-", 1)[0]
 
 
 def substitute(text, values):
@@ -132,7 +133,7 @@ class Component:
 
 def quote(text):
     """Percent-encoding for a purl's version ("+" and ":" are not left as they are)."""
-    return "".join(c if c.isalnum() or c in ".-_~" else "%" + "%".join(f"{b:02X}" for b in c.encode()) for c in text)
+    return urllib.parse.quote(text, safe="")
 
 
 def programs_in(systems, programs):
@@ -215,13 +216,12 @@ def sbom(facts, system, version, vendor, description, compiler=None, executables
     if source_date_epoch:
         moment = datetime.datetime.fromtimestamp(int(source_date_epoch), datetime.timezone.utc)
         metadata = {"timestamp": moment.strftime("%Y-%m-%dT%H:%M:%SZ"), **metadata}
-    document = {"bomFormat": "CycloneDX", "specVersion": "1.5", "version": 1, "metadata": metadata,
-                "components": components, "dependencies": dependencies}
+    document = {"bomFormat": "CycloneDX", "specVersion": "1.5", "serialNumber": None, "version": 1,
+                "metadata": metadata, "components": components, "dependencies": dependencies}
     # A serial number that the content alone decides: the same sources give the same document.
-    content = json.dumps(document, sort_keys=True).encode()
-    serial = uuid.uuid5(uuid.NAMESPACE_OID, hashlib.sha256(content).hexdigest())
-    return {"bomFormat": "CycloneDX", "specVersion": "1.5", "serialNumber": f"urn:uuid:{serial}", "version": 1,
-            "metadata": metadata, "components": components, "dependencies": dependencies}
+    content = json.dumps({k: v for k, v in document.items() if k != "serialNumber"}, sort_keys=True).encode()
+    document["serialNumber"] = f"urn:uuid:{uuid.uuid5(uuid.NAMESPACE_OID, hashlib.sha256(content).hexdigest())}"
+    return document
 
 
 def main(argv):
