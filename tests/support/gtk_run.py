@@ -165,13 +165,9 @@ class Run(Inspected, OnAccessibilityBus, window_contract.Window, harness.Started
         self.stderr = open(self.stderr_path, "wb")
         self.stack.callback(self.stderr.close)
         self.started_at = time.monotonic()
-        self.process = subprocess.Popen([self.program], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
-        self.stack.callback(self._stop)
-
-    def _stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        # A test that has not ended the updater itself does not wait for it to end.
+        self.process = self.spawn([self.program], stop_timeout=0, env=env, stdout=subprocess.DEVNULL,
+                                  stderr=self.stderr)
 
     def _work_dir(self, prefix):
         return self.stack.enter_context(tempfile.TemporaryDirectory(prefix=prefix))

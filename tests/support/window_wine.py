@@ -133,9 +133,8 @@ class Updater(window_contract.Window, harness.Started):
         env = dict(self.session.env, WINEDEBUG="+exec,+win") if self.instrumented else self.session.env
         with open(self.trace, "wb") as stderr:
             self.started_at = time.monotonic()
-            self.process = subprocess.Popen([wineprefix.WINE, self.program], stdout=subprocess.DEVNULL,
-                                            stderr=stderr, env=env)
-        self.stack.callback(lambda: self.process.poll() is None and self.process.kill())
+            self.process = self.spawn([wineprefix.WINE, self.program], stop_timeout=0, stdout=subprocess.DEVNULL,
+                                      stderr=stderr, env=env)
 
     def driver(self, *args, timeout=120):
         """Runs the test driver (tests/wine/driver.cpp); returns (exit code, its JSON answer or None)."""
