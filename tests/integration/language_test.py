@@ -14,14 +14,12 @@ import tempfile
 import unittest
 
 import buildfacts
+from languages import CHINESE, ENGLISH
 from pages import write_page
 from release_check_runner import Runner
 from servers import ReleaseServer
 
 FACTS = buildfacts.load()
-# The locale variables of each run, all of them given: the machine's own stay out.
-CHINESE = {"LANG": "zh_CN.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
-ENGLISH = {"LANG": "C", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 VERSION_PART = "7.14.zip?update=21"
 
 

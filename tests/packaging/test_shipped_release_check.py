@@ -14,12 +14,11 @@ import unittest
 
 import builds
 import wineprefix
+from languages import CHINESE, ENGLISH
 from pages import write_page
 from servers import ReleaseServer
 
 ARCH = {"TESSMOOR_WINE_ARCH": "win32"}  # the shipped executable's Wine
-CHINESE = {"LANG": "zh_CN.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
-ENGLISH = {"LANG": "C", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 
 
 def lines(output):

@@ -62,13 +62,18 @@ def registry_text():
     return "\r\n".join(lines)
 
 
+def windows_path(path):
+    """A host path as Wine's programs name it: through drive Z:, the host's root."""
+    return "Z:" + path.replace("/", "\\")
+
+
 def import_registry(prefix, text):
     """Imports a .reg text into prefix (regedit reads UTF-16 with a byte-order mark)."""
     with tempfile.NamedTemporaryFile(suffix=".reg", dir=prefix, delete=False) as f:
         f.write(b"\xff\xfe" + text.encode("utf-16-le"))
         path = f.name
     try:
-        subprocess.run([WINE, "regedit", "/S", "Z:" + path.replace("/", "\\")], env=wine_env(prefix),
+        subprocess.run([WINE, "regedit", "/S", windows_path(path)], env=wine_env(prefix),
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     finally:
         os.unlink(path)

@@ -12,17 +12,12 @@ import unittest
 
 import buildfacts
 import wineprefix
+from languages import CHINESE, ENGLISH
 from pages import write_page
 from window_wine import Session
 
 FACTS = buildfacts.load()
-CHINESE = {"LANG": "zh_CN.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
-ENGLISH = {"LANG": "C", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 CODE_PAGE = 936
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
 
 
 class ReleaseCheckConsoleTest(unittest.TestCase):
@@ -37,7 +32,7 @@ class ReleaseCheckConsoleTest(unittest.TestCase):
     def on_console(self, language, *args):
         """(exit code, the console's lines) of release-check run on a console of its own."""
         result = subprocess.run([wineprefix.WINE, FACTS.wine_console_reader, str(CODE_PAGE),
-                                 windows_path(FACTS.release_check), *args],
+                                 wineprefix.windows_path(FACTS.release_check), *args],
                                 env=dict(self.session.env, **language), capture_output=True, timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr)
         answer = json.loads(result.stdout.decode("ascii"))
