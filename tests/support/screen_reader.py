@@ -89,16 +89,16 @@ class UserLock(harness.Started):
     def _start(self):
         self.file = open(ORCA_LOCK, "a")
         self.stack.callback(self.file.close)
-        deadline = time.monotonic() + LOCK_WAIT
-        while True:
-            try:
-                fcntl.flock(self.file, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() >= deadline:
-                    raise RuntimeError(f"another Orca run held {ORCA_LOCK} for {LOCK_WAIT} s")
-                time.sleep(0.2)
+        if not harness.wait_until(self._take, LOCK_WAIT, interval=0.2):
+            raise RuntimeError(f"another Orca run held {ORCA_LOCK} for {LOCK_WAIT} s")
         self.stack.callback(fcntl.flock, self.file, fcntl.LOCK_UN)
+
+    def _take(self):
+        try:
+            fcntl.flock(self.file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
 
 
 def other_orcas():
